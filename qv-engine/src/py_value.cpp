@@ -1,0 +1,187 @@
+// Values, failures and their release.
+#include "py_value.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv {
+
+PyError err_value(std::string msg) { return PyError{ErrKind::Value, std::move(msg)}; }
+PyError err_zero_division() { return PyError{ErrKind::ZeroDivision, {}}; }
+PyError err_overflow() { return PyError{ErrKind::Overflow, {}}; }
+PyError err_type(std::string msg) { return PyError{ErrKind::Type, std::move(msg)}; }
+PyError err_key(std::string msg) { return PyError{ErrKind::Key, std::move(msg)}; }
+PyError err_index() { return PyError{ErrKind::Index, {}}; }
+PyError err_unsupported(std::string msg) { return PyError{ErrKind::Unsupported, std::move(msg)}; }
+PyError err_other(std::string msg) { return PyError{ErrKind::Other, std::move(msg)}; }
+PyError err_work_limit() { return err_unsupported("work limit"); }
+
+const char* err_kind_name(ErrKind k) {
+    switch (k) {
+        case ErrKind::Value: return "Value";
+        case ErrKind::ZeroDivision: return "ZeroDivision";
+        case ErrKind::Overflow: return "Overflow";
+        case ErrKind::Type: return "Type";
+        case ErrKind::Key: return "Key";
+        case ErrKind::Index: return "Index";
+        case ErrKind::Unsupported: return "Unsupported";
+        case ErrKind::Other: return "Other";
+    }
+    return "Other";
+}
+
+static bool kind_has_message(ErrKind k) {
+    return k == ErrKind::Value || k == ErrKind::Type || k == ErrKind::Key || k == ErrKind::Unsupported ||
+           k == ErrKind::Other;
+}
+
+std::string error_diagnostic(const PyError& e) {
+    std::string out = err_kind_name(e.kind);
+    if (!kind_has_message(e.kind)) return out;
+    out += "(\"";
+    for (unsigned char c : e.message) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += "\")";
+    return out;
+}
+
+void PyValue::refcount_overflow() {
+    std::fputs("fatal: reference count overflow\n", stderr);
+    std::abort();
+}
+
+void borrow_conflict() {
+    std::fputs("fatal: container borrowed while being changed\n", stderr);
+    std::abort();
+}
+
+void PyValue::destroy() noexcept {
+    switch (tag_) {
+        case Tag::BigInt: delete u_.big; break;
+        case Tag::Fraction: delete u_.frac; break;
+        case Tag::Str: delete u_.str; break;
+        case Tag::List:
+        case Tag::Tuple:
+        case Tag::Set: {
+            // Release items in order, then the storage.
+            SeqObj* s = u_.seq;
+            for (auto& it : s->items) it = PyValue();
+            delete s;
+            break;
+        }
+        case Tag::Dict: {
+            DictObj* d = u_.dict;
+            for (auto& kv : d->items) {
+                kv.first = PyValue();
+                kv.second = PyValue();
+            }
+            delete d;
+            break;
+        }
+        case Tag::Function: delete u_.func; break;
+        case Tag::Pattern: payload_free(u_.pattern); break;
+        case Tag::Match: payload_free(u_.match); break;
+        case Tag::Expr: payload_free(u_.expr); break;
+        case Tag::Poly: payload_free(u_.poly); break;
+        case Tag::Mpf: payload_free(u_.mpf); break;
+        default: break;
+    }
+    tag_ = Tag::None;
+}
+
+PyValue str_value(std::string_view utf8) { return PyValue::adopt(Tag::Str, new StrObj{{}, std::string(utf8)}); }
+PyValue str_value_owned(std::string&& utf8) { return PyValue::adopt(Tag::Str, new StrObj{{}, std::move(utf8)}); }
+PyValue list_value(ValueVec items) { return PyValue::adopt(Tag::List, new SeqObj{{}, {}, std::move(items)}); }
+PyValue tuple_from_vec(ValueVec items) { return PyValue::adopt(Tag::Tuple, new SeqObj{{}, {}, std::move(items)}); }
+PyValue set_from_vec_unchecked(ValueVec items) {
+    return PyValue::adopt(Tag::Set, new SeqObj{{}, {}, std::move(items)});
+}
+PyValue dict_value(PairVec pairs) { return PyValue::adopt(Tag::Dict, new DictObj{{}, {}, std::move(pairs)}); }
+PyValue float_list_value(std::span<const double> xs) {
+    ValueVec v;
+    v.reserve(xs.size());
+    for (double x : xs) v.push_back(float_value(x));
+    return list_value(std::move(v));
+}
+PyValue function_value(Callable fn) { return PyValue::adopt(Tag::Function, new FuncObj{{}, std::move(fn)}); }
+PyValue bigint_value_unchecked(ExactInt v) { return PyValue::adopt(Tag::BigInt, new BigIntObj{{}, std::move(v)}); }
+PyValue fraction_value(ExactRational q) { return PyValue::adopt(Tag::Fraction, new FractionObj{{}, std::move(q)}); }
+
+const char* type_name(const PyValue& v) {
+    switch (v.tag()) {
+        case Tag::None: return "NoneType";
+        case Tag::Bool: return "bool";
+        case Tag::Int:
+        case Tag::BigInt: return "int";
+        case Tag::Float: return "float";
+        case Tag::Complex: return "complex";
+        case Tag::Fraction: return "Fraction";
+        case Tag::Str: return "str";
+        case Tag::List: return "list";
+        case Tag::Tuple: return "tuple";
+        case Tag::Dict: return "dict";
+        case Tag::Set: return "set";
+        case Tag::Function: return "function";
+        case Tag::Pattern: return "re.Pattern";
+        case Tag::Match: return "re.Match";
+        case Tag::Expr: return "Expr";
+        case Tag::Poly: return "Poly";
+        case Tag::Mpf: return "mpf";
+    }
+    return "object";
+}
+
+// Truth of the symbolic and multi-precision kinds, provided by their modules.
+bool expr_truth(const Expr* e);
+bool poly_truth(const Poly* p);
+bool mpf_truth(const Mpf* m);
+
+bool py_truth(const PyValue& v) {
+    switch (v.tag()) {
+        case Tag::None: return false;
+        case Tag::Bool: return v.as_bool();
+        case Tag::Int: return v.as_int() != 0;
+        case Tag::BigInt: return true;
+        case Tag::Float: return v.as_float() != 0.0;
+        case Tag::Complex: {
+            Complex c = v.as_complex();
+            return !(c.re == 0.0 && c.im == 0.0);
+        }
+        case Tag::Fraction: return sgn(v.frac()->v.get_num()) != 0;
+        case Tag::Str: return !v.str()->s.empty();
+        case Tag::List:
+        case Tag::Tuple:
+        case Tag::Set: {
+            BorrowRead r(v.seq()->borrow);
+            return !v.seq()->items.empty();
+        }
+        case Tag::Dict: {
+            BorrowRead r(v.dict()->borrow);
+            return !v.dict()->items.empty();
+        }
+        case Tag::Poly: return poly_truth(v.poly());
+        case Tag::Expr: return expr_truth(v.expr());
+        case Tag::Mpf: return mpf_truth(v.mpf());
+        case Tag::Function:
+        case Tag::Pattern:
+        case Tag::Match: return true;
+    }
+    return true;
+}
+
+}  // namespace qv
