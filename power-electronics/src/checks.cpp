@@ -1,0 +1,107 @@
+// Input checks and the conduction-mode guards.
+#include "builtin.hpp"
+#include "py_arith.hpp"
+#include "py_compare.hpp"
+#include "py_repr.hpp"
+#include "py_subscript.hpp"
+#include "pyfmt.hpp"
+#include "pymath.hpp"
+
+#include <optional>
+#include <string>
+
+namespace qv {
+
+const std::string_view k_ccm_guard_message =
+    "the inductor current would reach zero: the converter is in discontinuous conduction "
+    "(use the discontinuous-mode capability)";
+
+namespace {
+
+// The number test shared by the checks, as Python's `and` chain:
+// isinstance(x, (int, float)) and not isinstance(x, bool) and math.isfinite(x).
+Result<bool> finite_number(const PyValue& x) {
+    bool number = x.is(Tag::Bool) || x.is(Tag::Int) || x.is(Tag::BigInt) || x.is(Tag::Float);
+    if (!number) return false;
+    if (x.is(Tag::Bool)) return false;
+    QV_TRY(PyValue finite, math_call("isfinite", x));
+    return py_truth(finite);
+}
+
+// "{names}{suffix}" as a text; the names text through format(names, "").
+Result<std::string> check_message(const PyValue& names, std::string_view suffix) {
+    QV_TRY(PyValue text, py_format(names, ""));
+    std::string message = py_str(text);
+    message += suffix;
+    return message;
+}
+
+// The two group checks: every item a finite number with 0 < x (strict) or
+// 0 <= x; the first failing item ends the check.
+PyResult check_group(const PyValue& names, const PyValue& values, bool strict, std::string_view suffix) {
+    const PyValue zero = int_value(0);
+    QV_TRY(PyIter walk, py_iter(values));
+    std::optional<std::string> message;
+    while (std::optional<PyValue> item = py_iter_next(walk)) {
+        QV_TRY(bool condition, finite_number(*item));
+        if (condition) {
+            QV_TRY(condition, strict ? py_lt(zero, *item) : py_le(zero, *item));
+        }
+        if (!message) {
+            QV_TRY(std::string text, check_message(names, suffix));
+            message = std::move(text);
+        }
+        if (!condition) return err_value(*message);
+    }
+    return none_value();
+}
+
+}  // namespace
+
+PyResult check_positive_inputs(const PyValue& names, const PyValue& values) {
+    return check_group(names, values, true, " must be a positive number");
+}
+
+PyResult check_nonnegative(const PyValue& names, const PyValue& values) {
+    return check_group(names, values, false, " must be zero or positive");
+}
+
+PyResult check_unit_interval(const PyValue& names, const PyValue& value) {
+    QV_TRY(bool condition, finite_number(value));
+    if (condition) {
+        QV_TRY(condition, py_lt(int_value(0), value));
+        if (condition) {
+            QV_TRY(condition, py_lt(value, int_value(1)));
+        }
+    }
+    QV_TRY(std::string message, check_message(names, " must lie strictly between 0 and 1"));
+    return require(condition, message);
+}
+
+PyResult require(const PyValue& condition, const PyValue& message) {
+    if (py_truth(condition)) return none_value();
+    return err_value(py_str(message));
+}
+
+PyResult require(bool condition, std::string_view message) {
+    if (condition) return none_value();
+    return err_value(std::string(message));
+}
+
+PyResult check_ccm(const PyValue& valley, const PyValue& scale) {
+    QV_TRY(PyValue threshold, py_mul(k_f1e_12, scale));
+    QV_TRY(bool above, py_lt(threshold, valley));
+    return require(above, k_ccm_guard_message);
+}
+
+PyResult dcm_common(const PyValue& Vin, const PyValue& L, const PyValue& fs, const PyValue& R,
+                    const PyValue& D) {
+    QV_CHECK(check_positive_inputs(str_value("Vin, L, fs and R"), tuple_from_vec({Vin, L, fs, R})));
+    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    // K = ((2.0 L) fs) / R
+    QV_TRY(PyValue two_l, py_mul(k_f2, L));
+    QV_TRY(PyValue two_l_fs, py_mul(two_l, fs));
+    return py_truediv(two_l_fs, R);
+}
+
+}  // namespace qv

@@ -1,0 +1,195 @@
+// The generic procedure runner: the first run's outcome and the re-run check.
+#include "builtin.hpp"
+#include "py_compare.hpp"
+#include "py_convert.hpp"
+#include "py_json.hpp"
+#include "py_repr.hpp"
+#include "py_subscript.hpp"
+
+#include <unicode/uchar.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace qv {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// QV_DEBUG is present (any value, the empty one too); looked up at each use.
+bool debug_enabled() { return std::getenv("QV_DEBUG") != nullptr; }
+
+// Writes one diagnostic line to standard error in a single write.
+void debug_line(std::string_view head, std::string_view tail) {
+    std::string line;
+    line.reserve(head.size() + tail.size() + 1);
+    line.append(head).append(tail).push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool printable(char32_t c) {
+    if (c == U' ') return true;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_UNASSIGNED:
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// The check: reads the inputs back from D by symbol, runs the body a second
+// time and folds compare_values over the second run's outputs. Its value is
+// the residual as a runtime value; its failure is a failed check.
+PyResult run_check(const ProcedureRow& row, const PyValue& first, const PyValue& rebuilt) {
+    ValueVec args;
+    args.reserve(row.input_count);
+    for (std::string_view symbol : row.symbols()) {
+        PyResult item = py_getitem(rebuilt, str_value(symbol));
+        if (!item.ok()) {
+            if (item.error().kind == ErrKind::Unsupported) return item.take_error();
+            return float_value(kInf);
+        }
+        args.push_back(item.take());
+    }
+    PyResult second = row.body(std::move(args));
+    if (!second.ok()) {
+        if (second.error().kind == ErrKind::Unsupported) return second.take_error();
+        return float_value(kInf);
+    }
+    PyValue residual = float_value(0.0);
+    QV_TRY(PyValue items, py_call_method(second.value(), "items"));
+    QV_TRY(PyIter walk, py_iter(items));
+    while (std::optional<PyValue> item = py_iter_next(walk)) {
+        QV_TRY(ValueVec kv, py_to_vec(*item));
+        if (kv.size() != 2) return err_value("unpack");
+        QV_TRY(bool known, py_contains(first, kv[0]));
+        if (!known) return float_value(kInf);
+        QV_TRY(PyValue a, py_getitem(first, kv[0]));
+        QV_TRY(PyValue difference, compare_values(std::move(a), std::move(kv[1])));
+        const PyValue pair[2] = {std::move(residual), std::move(difference)};
+        QV_TRY(residual, py_min_max(pair, true));
+    }
+    return residual;
+}
+
+}  // namespace
+
+std::string debug_quote(std::string_view utf8) {
+    std::string out = "\"";
+    for (char32_t c : chars_of(utf8)) {
+        switch (c) {
+            case U'"': out += "\\\""; break;
+            case U'\\': out += "\\\\"; break;
+            case U'\n': out += "\\n"; break;
+            case U'\r': out += "\\r"; break;
+            case U'\t': out += "\\t"; break;
+            case U'\0': out += "\\0"; break;
+            default:
+                if (printable(c)) {
+                    out += encode_code_points(std::u32string_view(&c, 1));
+                } else {
+                    char buf[16];
+                    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint32_t>(c), 16);
+                    (void)ec;
+                    out += "\\u{";
+                    out.append(buf, end);
+                    out += "}";
+                }
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+std::string fmt_error_kind(const PyError& e) {
+    std::string out = err_kind_name(e.kind);
+    switch (e.kind) {
+        case ErrKind::ZeroDivision:
+        case ErrKind::Overflow:
+        case ErrKind::Index:
+            return out;
+        default:
+            out += "(";
+            out += debug_quote(e.message);
+            out += ")";
+            return out;
+    }
+}
+
+std::string residual_text(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    (void)ec;
+    return std::string(buf, end);
+}
+
+void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs& inputs,
+                   NativeOutcome& out) {
+    out = NativeOutcome{};
+    // 1. A failed first run.
+    if (!first.ok()) {
+        const PyError& e = first.error();
+        if (e.kind == ErrKind::Value) {
+            out.status = NativeStatus::Failed;
+            out.message = e.message;
+            return;
+        }
+        if (debug_enabled()) debug_line("internal error: ", fmt_error_kind(e));
+        return;
+    }
+    // 2. A result that is not a dict.
+    PyValue result = first.take();
+    if (!result.is(Tag::Dict)) return;
+
+    // 3. The outputs, in the dict's order.
+    std::vector<NativeOutput> outputs;
+    {
+        DictObj* d = result.dict();
+        BorrowRead guard(d->borrow);
+        outputs.reserve(d->items.size());
+        for (const auto& [k, v] : d->items) outputs.push_back(NativeOutput{py_str(k), value_to_json(v)});
+    }
+
+    // 4. The inputs rebuilt from the map, every entry.
+    PairVec pairs;
+    pairs.reserve(inputs.size());
+    for (const auto& [symbol, coerced] : inputs) pairs.emplace_back(str_value(symbol), value_from_input(coerced));
+    PyValue rebuilt = dict_value(std::move(pairs));
+
+    // 5 and 6. The check and the residual.
+    double residual = std::numeric_limits<double>::quiet_NaN();
+    PyResult check = run_check(row, result, rebuilt);
+    if (check.ok()) {
+        Result<double> r = py_to_f64(check.value());
+        if (r.ok()) {
+            residual = r.value();
+        } else if (debug_enabled()) {
+            debug_line("check error: ", fmt_error_kind(r.error()));
+        }
+    } else if (debug_enabled()) {
+        debug_line("check error: ", fmt_error_kind(check.error()));
+    }
+
+    // 7. A residual that is not at most 1e-9.
+    if (!(residual <= 1e-9) && debug_enabled()) debug_line("check failed: residual ", residual_text(residual));
+
+    // 8. Done with the first run's outputs.
+    out.status = NativeStatus::Done;
+    out.outputs = std::move(outputs);
+    out.residual = residual;
+}
+
+}  // namespace qv

@@ -1,0 +1,483 @@
+// The ordered JSON value, its reader (on Boost.JSON's SAX parser) and the
+// compact writer.
+#include "json.hpp"
+
+#include "num.hpp"
+
+#include <boost/json/basic_parser_impl.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace qv {
+
+// ---------------------------------------------------------------------------
+// Making values
+// ---------------------------------------------------------------------------
+
+JsonValue json_null() { return JsonValue{}; }
+
+JsonValue json_bool(bool b) {
+    JsonValue v;
+    v.kind = JsonKind::Bool;
+    v.flag = b;
+    return v;
+}
+
+JsonValue json_number_text(std::string text) {
+    JsonValue v;
+    v.kind = JsonKind::Number;
+    v.text = std::move(text);
+    return v;
+}
+
+JsonValue json_string(std::string s) {
+    JsonValue v;
+    v.kind = JsonKind::String;
+    v.text = std::move(s);
+    return v;
+}
+
+JsonValue json_array(std::vector<JsonValue> items) {
+    JsonValue v;
+    v.kind = JsonKind::Array;
+    v.items = std::move(items);
+    return v;
+}
+
+namespace {
+
+// Objects at or below this size find a repeated key by a linear scan; larger
+// ones use a hash index so that reading stays linear in the document size.
+constexpr std::size_t kLinearKeyScan = 16;
+
+// Moves members into an object, keeping the first position of a repeated key
+// and the last value given for it.
+void fill_members(JsonValue& obj, std::vector<JsonMember>&& members) {
+    std::vector<JsonMember>& out = obj.members;
+    out.reserve(members.size());
+    if (members.size() <= kLinearKeyScan) {
+        for (JsonMember& m : members) {
+            bool replaced = false;
+            for (JsonMember& e : out) {
+                if (e.key == m.key) {
+                    e.value = std::move(m.value);
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) out.push_back(std::move(m));
+        }
+        return;
+    }
+    std::unordered_map<std::string, std::size_t> index;
+    index.reserve(members.size());
+    for (JsonMember& m : members) {
+        auto [it, fresh] = index.try_emplace(m.key, out.size());
+        if (fresh) {
+            out.push_back(std::move(m));
+        } else {
+            out[it->second].value = std::move(m.value);
+        }
+    }
+}
+
+}  // namespace
+
+JsonValue json_object(std::vector<JsonMember> members) {
+    JsonValue v;
+    v.kind = JsonKind::Object;
+    fill_members(v, std::move(members));
+    return v;
+}
+
+JsonValue json_from_i64(int64_t i) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, i);
+    return json_number_text(std::string(buf, r.ptr));
+}
+
+JsonValue json_from_f64(double x) {
+    if (!std::isfinite(x)) return json_null();
+    return json_number_text(float_repr(x));
+}
+
+// ---------------------------------------------------------------------------
+// Object members
+// ---------------------------------------------------------------------------
+
+const JsonValue* json_find(const JsonValue& v, std::string_view key) {
+    if (v.kind != JsonKind::Object) return nullptr;
+    for (const JsonMember& m : v.members) {
+        if (m.key == key) return &m.value;
+    }
+    return nullptr;
+}
+
+void json_set(JsonValue& v, std::string_view key, JsonValue value) {
+    for (JsonMember& m : v.members) {
+        if (m.key == key) {
+            m.value = std::move(value);
+            return;
+        }
+    }
+    v.members.push_back(JsonMember{std::string(key), std::move(value)});
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+// ---------------------------------------------------------------------------
+
+namespace {
+
+namespace bj = boost::json;
+
+// Builds JsonValues from the parser's events: finished values wait on a
+// stack until their container closes, keys on a stack of their own.
+struct BuildHandler {
+    static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
+    static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
+
+    std::vector<JsonValue> values;
+    std::vector<std::string> keys;
+    std::string part;  // pieces of a string, key or number split across events
+
+    std::string take_text(bj::string_view s) {
+        if (part.empty()) return std::string(s.data(), s.size());
+        part.append(s.data(), s.size());
+        std::string t = std::move(part);
+        part.clear();
+        return t;
+    }
+    void push_number(bj::string_view s) { values.push_back(json_number_text(take_text(s))); }
+
+    bool on_document_begin(bj::error_code&) { return true; }
+    bool on_document_end(bj::error_code&) { return true; }
+    bool on_array_begin(bj::error_code&) { return true; }
+    bool on_array_end(std::size_t n, bj::error_code&) {
+        JsonValue arr;
+        arr.kind = JsonKind::Array;
+        arr.items.reserve(n);
+        auto first = values.end() - static_cast<std::ptrdiff_t>(n);
+        for (auto it = first; it != values.end(); ++it) arr.items.push_back(std::move(*it));
+        values.erase(first, values.end());
+        values.push_back(std::move(arr));
+        return true;
+    }
+    bool on_object_begin(bj::error_code&) { return true; }
+    bool on_object_end(std::size_t n, bj::error_code&) {
+        std::vector<JsonMember> members;
+        members.reserve(n);
+        auto vfirst = values.end() - static_cast<std::ptrdiff_t>(n);
+        auto kfirst = keys.end() - static_cast<std::ptrdiff_t>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            members.push_back(JsonMember{std::move(kfirst[static_cast<std::ptrdiff_t>(i)]),
+                                         std::move(vfirst[static_cast<std::ptrdiff_t>(i)])});
+        }
+        values.erase(vfirst, values.end());
+        keys.erase(kfirst, keys.end());
+        values.push_back(json_object(std::move(members)));
+        return true;
+    }
+    bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
+        part.append(s.data(), s.size());
+        return true;
+    }
+    bool on_string(bj::string_view s, std::size_t, bj::error_code&) {
+        values.push_back(json_string(take_text(s)));
+        return true;
+    }
+    bool on_key_part(bj::string_view s, std::size_t, bj::error_code&) {
+        part.append(s.data(), s.size());
+        return true;
+    }
+    bool on_key(bj::string_view s, std::size_t, bj::error_code&) {
+        keys.push_back(take_text(s));
+        return true;
+    }
+    bool on_number_part(bj::string_view s, bj::error_code&) {
+        part.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(int64_t, bj::string_view s, bj::error_code&) {
+        push_number(s);
+        return true;
+    }
+    bool on_uint64(uint64_t, bj::string_view s, bj::error_code&) {
+        push_number(s);
+        return true;
+    }
+    bool on_double(double, bj::string_view s, bj::error_code&) {
+        push_number(s);
+        return true;
+    }
+    bool on_bool(bool b, bj::error_code&) {
+        values.push_back(json_bool(b));
+        return true;
+    }
+    bool on_null(bj::error_code&) {
+        values.push_back(json_null());
+        return true;
+    }
+    bool on_comment_part(bj::string_view, bj::error_code&) { return true; }
+    bool on_comment(bj::string_view, bj::error_code&) { return true; }
+};
+
+// "{what} at line {l} column {c}", the position counted from 1 at byte
+// offset `at`; the column counts code points.
+std::string position_message(std::string_view what, std::string_view text, std::size_t at) {
+    if (at > text.size()) at = text.size();
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    std::string msg(what);
+    msg += " at line ";
+    msg += std::to_string(line);
+    msg += " column ";
+    msg += std::to_string(column);
+    return msg;
+}
+
+}  // namespace
+
+Result<JsonValue> json_parse(std::string_view text, std::size_t max_depth) {
+    bj::parse_options opt;
+    opt.max_depth = max_depth;
+    opt.allow_comments = false;
+    opt.allow_trailing_commas = false;
+    opt.allow_invalid_utf8 = false;
+    bj::basic_parser<BuildHandler> parser(opt);
+    bj::error_code ec;
+    std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (ec) {
+        return err_value(position_message(ec.message(), text, used));
+    }
+    // Only JSON white space may follow the document.
+    while (used < text.size() &&
+           (text[used] == ' ' || text[used] == '\t' || text[used] == '\n' || text[used] == '\r')) {
+        ++used;
+    }
+    if (used < text.size()) {
+        return err_value(position_message("extra data", text, used));
+    }
+    std::vector<JsonValue>& values = parser.handler().values;
+    if (values.size() != 1) {
+        // The parser reports every incomplete document; this is a defect guard.
+        return err_value(position_message("incomplete JSON", text, text.size()));
+    }
+    return std::move(values.back());
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+// ---------------------------------------------------------------------------
+
+void json_quote_to(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t run = 0;  // start of the pending run of unescaped bytes
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
+                break;
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out.push_back('"');
+}
+
+void json_write_to(std::string& out, const JsonValue& v) {
+    switch (v.kind) {
+        case JsonKind::Null: out += "null"; return;
+        case JsonKind::Bool: out += v.flag ? "true" : "false"; return;
+        case JsonKind::Number: out += v.text; return;
+        case JsonKind::String: json_quote_to(out, v.text); return;
+        case JsonKind::Array: {
+            out.push_back('[');
+            bool first = true;
+            for (const JsonValue& item : v.items) {
+                if (!first) out.push_back(',');
+                first = false;
+                json_write_to(out, item);
+            }
+            out.push_back(']');
+            return;
+        }
+        case JsonKind::Object: {
+            out.push_back('{');
+            bool first = true;
+            for (const JsonMember& m : v.members) {
+                if (!first) out.push_back(',');
+                first = false;
+                json_quote_to(out, m.key);
+                out.push_back(':');
+                json_write_to(out, m.value);
+            }
+            out.push_back('}');
+            return;
+        }
+    }
+}
+
+std::string json_write(const JsonValue& v) {
+    std::string out;
+    json_write_to(out, v);
+    return out;
+}
+
+bool json_equal(const JsonValue& a, const JsonValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case JsonKind::Null: return true;
+        case JsonKind::Bool: return a.flag == b.flag;
+        case JsonKind::Number:
+        case JsonKind::String: return a.text == b.text;
+        case JsonKind::Array:
+            if (a.items.size() != b.items.size()) return false;
+            for (std::size_t i = 0; i < a.items.size(); ++i) {
+                if (!json_equal(a.items[i], b.items[i])) return false;
+            }
+            return true;
+        case JsonKind::Object:
+            if (a.members.size() != b.members.size()) return false;
+            for (std::size_t i = 0; i < a.members.size(); ++i) {
+                if (a.members[i].key != b.members[i].key) return false;
+                if (!json_equal(a.members[i].value, b.members[i].value)) return false;
+            }
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Number texts
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<double> decimal_to_f64(std::string_view text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t body = i;
+    // Decimal exponent of the first non-zero mantissa digit, counted so that
+    // a value of that digit times 10^lead; used only to tell an overflow from
+    // an underflow when the value lies beyond the double range.
+    int64_t lead = 0;
+    bool nonzero = false;
+    std::size_t int_digits = 0;
+    std::size_t frac_digits = 0;
+    while (i < n && is_digit(text[i])) {
+        if (nonzero) {
+            ++lead;
+        } else if (text[i] != '0') {
+            nonzero = true;
+        }
+        ++int_digits;
+        ++i;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && is_digit(text[i])) {
+            if (!nonzero) {
+                --lead;
+                if (text[i] != '0') nonzero = true;
+            }
+            ++frac_digits;
+            ++i;
+        }
+    }
+    if (int_digits + frac_digits == 0) return std::nullopt;
+    int64_t exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exp_negative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            exp_negative = text[i] == '-';
+            ++i;
+        }
+        if (i == n || !is_digit(text[i])) return std::nullopt;
+        while (i < n && is_digit(text[i])) {
+            if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (exp_negative) exponent = -exponent;
+    }
+    if (i != n) return std::nullopt;
+    if (!nonzero) return negative ? -0.0 : 0.0;
+
+    double value = 0.0;
+    auto r = std::from_chars(text.data() + body, text.data() + n, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        value = lead + exponent > 0 ? HUGE_VAL : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != text.data() + n) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<int64_t> decimal_to_i64(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::string_view digits = text;
+    if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits) {
+        if (!is_digit(c)) return std::nullopt;
+    }
+    // from_chars takes a "-" but not a "+".
+    std::string_view parse = text.front() == '+' ? digits : text;
+    int64_t value = 0;
+    auto r = std::from_chars(parse.data(), parse.data() + parse.size(), value);
+    if (r.ec != std::errc() || r.ptr != parse.data() + parse.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<uint64_t> decimal_to_u64(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits) {
+        if (!is_digit(c)) return std::nullopt;
+    }
+    uint64_t value = 0;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace qv

@@ -1,0 +1,58 @@
+// Arithmetic operators: + - * / % ** and unary minus.
+//
+// Each operator tries a fixed sequence of roads (work charge, multi-precision
+// floats, expressions and polynomials, 64-bit ints, exact ints, complex,
+// fractions, promotion of a Fraction with a float, sequences, floats) and
+// takes the first that applies; the order decides which failure a mixed pair
+// reports. +, -, * and / charge one unit of work as their very first step;
+// %, ** and unary minus charge nothing. Operands are never changed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "py_value.hpp"
+
+namespace qv {
+
+PyResult py_add(const PyValue& a, const PyValue& b);      // a + b
+PyResult py_sub(const PyValue& a, const PyValue& b);      // a - b (also set difference)
+PyResult py_mul(const PyValue& a, const PyValue& b);      // a * b (also repetition)
+PyResult py_truediv(const PyValue& a, const PyValue& b);  // a / b
+PyResult py_mod(const PyValue& a, const PyValue& b);      // a % b (sign of b)
+PyResult py_pow(const PyValue& a, const PyValue& b);      // a ** b
+PyResult py_neg(const PyValue& a);                        // -a
+
+// Both complex views when either operand is a complex and both have one.
+std::optional<std::pair<Complex, Complex>> complex_pair(const PyValue& a, const PyValue& b);
+
+// The two float values when one operand is a Fraction and the other a float.
+std::optional<std::pair<double, double>> float_promotion(const PyValue& a, const PyValue& b);
+
+// The values without later duplicates (by py_eq), order kept.
+ValueVec dedupe_values(std::span<const PyValue> values);
+
+// Python's float modulo: the result has the sign of y (or is a zero with
+// y's sign). ZeroDivision for y == 0.
+Result<double> float_mod(double x, double y);
+
+// Python's float power; a negative base with a non-integral exponent gives a
+// complex. ZeroDivision for 0.0 ** negative, Overflow for a finite pair with
+// an infinite result.
+PyResult float_pow(double x, double y);
+
+// Python's complex power.
+Result<Complex> complex_pow(Complex a, Complex b);
+
+// Complex division as Python does it (Smith's method). ZeroDivision for 0j.
+Result<Complex> complex_div(Complex a, Complex b);
+
+// Largest storage a repetition or concatenation may produce: the bytes of a
+// text, or the items of a list or tuple times sizeof(PyValue). A larger
+// result fails with Overflow (as Python's "repeated string is too long")
+// instead of exhausting memory.
+inline constexpr int64_t kMaxSequenceBytes = int64_t{1} << 30;
+
+}  // namespace qv

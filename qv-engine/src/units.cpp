@@ -1,0 +1,608 @@
+// Quantities and units: see units.hpp.
+#include "units.hpp"
+
+#include "json.hpp"
+
+#include <unicode/uchar.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// UTF-8 helpers
+// ---------------------------------------------------------------------------
+
+// Decodes the code point at s[i] and advances i. A malformed sequence gives
+// U+FFFD and advances one byte.
+char32_t next_cp(std::string_view s, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+size_t count_cps(std::string_view s) {
+    size_t n = 0;
+    for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return n;
+}
+
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+// ---------------------------------------------------------------------------
+// Checked 64-bit arithmetic for exponents
+// ---------------------------------------------------------------------------
+
+std::optional<int64_t> mul64(int64_t a, int64_t b) {
+    int64_t r;
+    if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+    return r;
+}
+
+// a/b + sign * c/d, reduced.
+std::optional<Rational> rational_add(const Rational& x, const Rational& y, bool subtract) {
+    auto ad = mul64(x.num, y.den);
+    auto cb = mul64(y.num, x.den);
+    auto bd = mul64(x.den, y.den);
+    if (!ad || !cb || !bd) return std::nullopt;
+    int64_t n;
+    bool ovf = subtract ? __builtin_sub_overflow(*ad, *cb, &n) : __builtin_add_overflow(*ad, *cb, &n);
+    if (ovf) return std::nullopt;
+    return rational_reduce(n, *bd);
+}
+
+// ---------------------------------------------------------------------------
+// Symbol table
+// ---------------------------------------------------------------------------
+
+constexpr double kPi = 3.141592653589793;
+
+constexpr UnitSymbol kSymbols[] = {
+    {"%", {0, 0, 0, 0, 0, 0, 0, 0}, 0.01, false},
+    {"A", {0, 0, 0, 1, 0, 0, 0, 0}, 1, true},
+    {"C", {0, 0, 1, 1, 0, 0, 0, 0}, 1, true},
+    {"F", {-1, -2, 4, 2, 0, 0, 0, 0}, 1, true},
+    {"H", {1, 2, -2, -2, 0, 0, 0, 0}, 1, true},
+    {"J", {1, 2, -2, 0, 0, 0, 0, 0}, 1, true},
+    {"K", {0, 0, 0, 0, 1, 0, 0, 0}, 1, true},
+    {"L", {0, 3, 0, 0, 0, 0, 0, 0}, 0.001, true},
+    {"N", {1, 1, -2, 0, 0, 0, 0, 0}, 1, true},
+    {"S", {-1, -2, 3, 2, 0, 0, 0, 0}, 1, true},
+    {"T", {1, 0, -2, -1, 0, 0, 0, 0}, 1, true},
+    {"V", {1, 2, -3, -1, 0, 0, 0, 0}, 1, true},
+    {"W", {1, 2, -3, 0, 0, 0, 0, 0}, 1, true},
+    {"g", {1, 0, 0, 0, 0, 0, 0, 0}, 0.001, true},
+    {"h", {0, 0, 1, 0, 0, 0, 0, 0}, 3600, false},
+    {"m", {0, 1, 0, 0, 0, 0, 0, 0}, 1, true},
+    {"s", {0, 0, 1, 0, 0, 0, 0, 0}, 1, true},
+    {"t", {1, 0, 0, 0, 0, 0, 0, 0}, 1000, false},
+    {"Hz", {0, 0, -1, 0, 0, 0, 0, 0}, 1, true},
+    {"Nm", {1, 2, -2, 0, 0, 0, 0, 0}, 1, false},
+    {"Pa", {1, -1, -2, 0, 0, 0, 0, 0}, 1, true},
+    {"VA", {1, 2, -3, 0, 0, 0, 0, 0}, 1, true},
+    {"Wb", {1, 2, -2, -1, 0, 0, 0, 0}, 1, true},
+    {"Wh", {1, 2, -2, 0, 0, 0, 0, 0}, 3600, true},
+    {"cd", {0, 0, 0, 0, 0, 0, 1, 0}, 1, false},
+    {"eV", {1, 2, -2, 0, 0, 0, 0, 0}, 1.602176634e-19, true},
+    {"ft", {0, 1, 0, 0, 0, 0, 0, 0}, 0.3048, false},
+    {"hp", {1, 2, -3, 0, 0, 0, 0, 0}, 745.6998715822702, false},
+    {"hr", {0, 0, 1, 0, 0, 0, 0, 0}, 3600, false},
+    {"kg", {1, 0, 0, 0, 0, 0, 0, 0}, 1, false},
+    {"mi", {0, 1, 0, 0, 0, 0, 0, 0}, 1609.344, false},
+    {"yd", {0, 1, 0, 0, 0, 0, 0, 0}, 0.9144, false},
+    {"yr", {0, 0, 1, 0, 0, 0, 0, 0}, 31557600, false},
+    {"\u03A9", {1, 2, -3, -2, 0, 0, 0, 0}, 1, true},
+    {"Cal", {1, 2, -2, 0, 0, 0, 0, 0}, 4184, false},
+    {"VAr", {1, 2, -3, 0, 0, 0, 0, 0}, 1, true},
+    {"atm", {1, -1, -2, 0, 0, 0, 0, 0}, 101325, false},
+    {"bar", {1, -1, -2, 0, 0, 0, 0, 0}, 100000, true},
+    {"cal", {1, 2, -2, 0, 0, 0, 0, 0}, 4.184, true},
+    {"day", {0, 0, 1, 0, 0, 0, 0, 0}, 86400, false},
+    {"mho", {-1, -2, 3, 2, 0, 0, 0, 0}, 1, false},
+    {"min", {0, 0, 1, 0, 0, 0, 0, 0}, 60, false},
+    {"mol", {0, 0, 0, 0, 0, 1, 0, 0}, 1, true},
+    {"mph", {0, 1, -1, 0, 0, 0, 0, 0}, 0.44704, false},
+    {"ohm", {1, 2, -3, -2, 0, 0, 0, 0}, 1, true},
+    {"rad", {0, 0, 0, 0, 0, 0, 0, 1}, 1, true},
+    {"rpm", {0, 0, -1, 0, 0, 0, 0, 1}, 0.10471975511965977, false},
+    {"var", {1, 2, -3, 0, 0, 0, 0, 0}, 1, true},
+    {"mmHg", {1, -1, -2, 0, 0, 0, 0, 0}, 133.322387415, false},
+};
+static_assert(sizeof(kSymbols) / sizeof(kSymbols[0]) == 49);
+
+units::Unit unit_from_symbol(const UnitSymbol& s, double prefix) {
+    units::Unit u;
+    for (int k = 0; k < DIM_COUNT; ++k) u.dim.e[k] = Rational{s.exps[k], 1};
+    u.scale = s.scale * prefix;
+    return u;
+}
+
+units::Unit unit_one_dim(int index, double scale, double offset) {
+    units::Unit u;
+    u.dim.e[index] = Rational{1, 1};
+    u.scale = scale;
+    u.offset = offset;
+    return u;
+}
+
+// The special words tried after the table: degrees, revolutions, Celsius.
+std::optional<units::Unit> special_word(std::string_view t) {
+    if (t == "\u00B0" || t == "deg") return unit_one_dim(DIM_ANGLE, 0.017453292519943295, 0.0);
+    if (t == "rev") return unit_one_dim(DIM_ANGLE, 6.283185307179586, 0.0);
+    if (t == "\u00B0C" || t == "degC") return unit_one_dim(DIM_TEMPERATURE, 1.0, 273.15);
+    return std::nullopt;
+}
+
+double prefix_factor(char32_t c) {
+    switch (c) {
+        case 'f': return 1e-15;
+        case 'p': return 1e-12;
+        case 'n': return 1e-9;
+        case 'u':
+        case 0x00B5:
+        case 0x03BC: return 1e-6;
+        case 'm': return 1e-3;
+        case 'c': return 1e-2;
+        case 'k': return 1e3;
+        case 'M': return 1e6;
+        case 'G': return 1e9;
+        default: return 0.0;
+    }
+}
+
+bool is_word_char(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0x00B0 || c == 0x00B5 || c == 0x03BC ||
+           c == 0x03A9;
+}
+
+// ---------------------------------------------------------------------------
+// Tokeniser
+// ---------------------------------------------------------------------------
+
+// At most 60 code points reach the tokeniser and every token holds at least one.
+constexpr size_t kMaxTokens = 64;
+
+struct Tokens {
+    std::array<std::string_view, kMaxTokens> t;
+    size_t n = 0;
+};
+
+void skip_space(std::string_view s, size_t& i) {
+    while (i < s.size()) {
+        size_t j = i;
+        if (!unicode_white_space(next_cp(s, j))) return;
+        i = j;
+    }
+}
+
+// Reads one or more ASCII digits at i; false when there is none.
+bool read_digits(std::string_view s, size_t& i) {
+    size_t start = i;
+    while (i < s.size() && is_ascii_digit(static_cast<unsigned char>(s[i]))) ++i;
+    return i > start;
+}
+
+// The power token that starts with "^" at i; false when the text fails.
+bool read_power(std::string_view s, size_t& i) {
+    ++i;  // "^"
+    if (i < s.size() && s[i] == '(') {
+        ++i;
+        skip_space(s, i);
+        if (i < s.size() && s[i] == '-') ++i;
+        if (!read_digits(s, i)) return false;
+        skip_space(s, i);
+        if (i < s.size() && s[i] == '/') {
+            size_t j = i + 1;
+            skip_space(s, j);
+            if (read_digits(s, j)) i = j;
+        }
+        skip_space(s, i);
+        if (i < s.size() && s[i] == ')') {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    if (i < s.size() && s[i] == '-') ++i;
+    if (!read_digits(s, i)) return false;
+    if (i + 1 < s.size() && s[i] == '.' && is_ascii_digit(static_cast<unsigned char>(s[i + 1]))) {
+        ++i;
+        read_digits(s, i);
+    }
+    return true;
+}
+
+bool tokenise(std::string_view s, Tokens& out) {
+    size_t i = 0;
+    for (;;) {
+        skip_space(s, i);
+        if (i >= s.size()) return true;
+        if (out.n >= kMaxTokens) return false;
+        const size_t start = i;
+        size_t j = i;
+        const char32_t c = next_cp(s, j);
+        if (c == '(' || c == ')' || c == '*' || c == '/' || c == '%') {
+            i = j;
+        } else if (c == '1') {
+            if (j < s.size()) {
+                size_t k = j;
+                const char32_t nx = next_cp(s, k);
+                if (unicode_alnum(nx) || nx == '.' || nx == '_') return false;
+            }
+            i = j;
+        } else if (is_word_char(c)) {
+            i = j;
+            while (i < s.size()) {
+                size_t k = i;
+                if (!is_word_char(next_cp(s, k))) break;
+                i = k;
+            }
+        } else if (c == '^') {
+            if (!read_power(s, i)) return false;
+        } else {
+            return false;
+        }
+        out.t[out.n++] = s.substr(start, i - start);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Grammar
+// ---------------------------------------------------------------------------
+
+struct UnitParser {
+    const Tokens& tk;
+    size_t pos = 0;
+    std::string_view whole;  // the text as passed to parse_unit, for messages
+};
+
+PyError not_a_unit(std::string_view whole) { return err_value("not a unit: " + std::string(whole)); }
+
+Result<units::Unit> parse_unit_term(UnitParser& p);
+
+Result<units::Unit> parse_unit_factor(UnitParser& p) {
+    if (p.pos >= p.tk.n) return not_a_unit(p.whole);
+    const std::string_view tok = p.tk.t[p.pos];
+    units::Unit u;
+    if (tok == "1") {
+        ++p.pos;
+    } else if (tok == "(") {
+        ++p.pos;
+        QV_TRY(u, parse_unit_term(p));
+        if (p.pos < p.tk.n && p.tk.t[p.pos] == ")") {
+            ++p.pos;
+        } else {
+            return err_value("unbalanced parenthesis");
+        }
+    } else if (tok[0] == ')' || tok[0] == '*' || tok[0] == '/' || tok[0] == '^') {
+        return not_a_unit(p.whole);
+    } else {
+        ++p.pos;
+        if (const UnitSymbol* sym = unit_symbol(tok)) {
+            u = unit_from_symbol(*sym, 1.0);
+        } else if (auto sp = special_word(tok)) {
+            u = *sp;
+        } else {
+            size_t k = 0;
+            const char32_t first = next_cp(tok, k);
+            const double pf = prefix_factor(first);
+            const UnitSymbol* rest = (pf != 0.0 && k < tok.size()) ? unit_symbol(tok.substr(k)) : nullptr;
+            if (rest == nullptr || !rest->prefixable) return err_value("unknown unit: " + std::string(tok));
+            u = unit_from_symbol(*rest, pf);
+        }
+    }
+    // At most one power token follows a factor.
+    if (p.pos < p.tk.n && p.tk.t[p.pos][0] == '^') {
+        std::string_view ex = p.tk.t[p.pos].substr(1);
+        auto strip = [](char ch) { return ch == ' ' || ch == '(' || ch == ')'; };
+        while (!ex.empty() && strip(ex.front())) ex.remove_prefix(1);
+        while (!ex.empty() && strip(ex.back())) ex.remove_suffix(1);
+        std::string compact;
+        compact.reserve(ex.size());
+        for (char ch : ex)
+            if (ch != ' ') compact.push_back(ch);
+        const auto r = parse_exponent(compact);
+        if (!r) return not_a_unit(p.whole);
+        ++p.pos;
+        if (u.offset != 0.0) return err_value("an offset unit cannot be raised to a power");
+        auto d = dimension_pow(u.dim, r->num, r->den);
+        if (!d) return not_a_unit(p.whole);
+        u.dim = *d;
+        u.scale = std::pow(u.scale, static_cast<double>(r->num) / static_cast<double>(r->den));
+    }
+    return u;
+}
+
+Result<units::Unit> parse_unit_term(UnitParser& p) {
+    QV_TRY(units::Unit acc, parse_unit_factor(p));
+    while (p.pos < p.tk.n && (p.tk.t[p.pos] == "*" || p.tk.t[p.pos] == "/")) {
+        const bool divide = p.tk.t[p.pos] == "/";
+        ++p.pos;
+        QV_TRY(units::Unit f, parse_unit_factor(p));
+        if (acc.offset != 0.0 || f.offset != 0.0)
+            return err_value("an offset unit cannot be combined with another unit");
+        for (int k = 0; k < DIM_COUNT; ++k) {
+            auto r = rational_add(acc.dim.e[k], f.dim.e[k], divide);
+            if (!r) return not_a_unit(p.whole);
+            acc.dim.e[k] = *r;
+        }
+        if (divide)
+            acc.scale /= f.scale;
+        else
+            acc.scale *= f.scale;
+        acc.offset = 0.0;
+    }
+    return acc;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Rational and Dimension
+// ---------------------------------------------------------------------------
+
+std::optional<Rational> rational_reduce(int64_t n, int64_t d) {
+    if (d == 0) return std::nullopt;
+    const bool negative = (n < 0) != (d < 0);
+    // Magnitudes in unsigned arithmetic: |INT64_MIN| has no signed form.
+    uint64_t un = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    uint64_t ud = d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
+    uint64_t a = un, b = ud;
+    while (b != 0) {
+        const uint64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    const uint64_t g = a < 2 ? 1 : a;
+    un /= g;
+    ud /= g;
+    constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+    if (ud > kMax) return std::nullopt;
+    if (un == 0) return Rational{0, 1};
+    if (negative) {
+        if (un > kMax + 1) return std::nullopt;
+        const int64_t num = un == kMax + 1 ? INT64_MIN : -static_cast<int64_t>(un);
+        return Rational{num, static_cast<int64_t>(ud)};
+    }
+    if (un > kMax) return std::nullopt;
+    return Rational{static_cast<int64_t>(un), static_cast<int64_t>(ud)};
+}
+
+bool dimension_is_zero(const Dimension& d) {
+    for (const Rational& r : d.e)
+        if (r.num != 0) return false;
+    return true;
+}
+
+std::optional<Dimension> dimension_pow(const Dimension& d, int64_t p, int64_t q) {
+    Dimension out;
+    for (int k = 0; k < DIM_COUNT; ++k) {
+        auto n = mul64(d.e[k].num, p);
+        auto m = mul64(d.e[k].den, q);
+        if (!n || !m) return std::nullopt;
+        auto r = rational_reduce(*n, *m);
+        if (!r) return std::nullopt;
+        out.e[k] = *r;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Units
+// ---------------------------------------------------------------------------
+
+const UnitSymbol* unit_symbol(std::string_view token) {
+    for (const UnitSymbol& s : kSymbols)
+        if (s.token.size() == token.size() && s.token == token) return &s;
+    return nullptr;
+}
+
+void normalise_unit_char(char32_t c, std::string& out) {
+    switch (c) {
+        case 0x00B2: out += "^2"; break;
+        case 0x00B3: out += "^3"; break;
+        case 0x00B7:
+        case 0x22C5: out += '*'; break;
+        case 0x2212: out += '-'; break;
+        default: append_utf8(out, c); break;
+    }
+}
+
+Result<units::Unit> parse_unit(std::string_view text) {
+    // 1. Normalise characters; 2. "**" becomes "^".
+    std::string norm;
+    norm.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b == '*' && !norm.empty() && norm.back() == '*') {
+                norm.back() = '^';
+            } else {
+                norm.push_back(static_cast<char>(b));
+            }
+            ++i;
+            continue;
+        }
+        const size_t before = norm.size();
+        normalise_unit_char(next_cp(text, i), norm);
+        // A "*" from U+00B7 or U+22C5 may pair with a "*" just before it.
+        if (norm.size() == before + 1 && norm.back() == '*' && before > 0 && norm[before - 1] == '*') {
+            norm.pop_back();
+            norm.back() = '^';
+        }
+    }
+    // 3. Trim; 4. size limits.
+    const std::string_view s = trim_unicode_space(norm);
+    if (s.empty() || count_cps(s) > 60) return err_value("empty or oversized unit");
+    // 5. Tokenise.
+    Tokens tk;
+    if (!tokenise(s, tk)) return not_a_unit(text);
+    // 6-7. Parse the whole token list.
+    UnitParser p{tk, 0, text};
+    QV_TRY(units::Unit u, parse_unit_term(p));
+    if (p.pos < tk.n) return not_a_unit(text);
+    return u;
+}
+
+std::optional<Rational> parse_exponent(std::string_view text) {
+    const std::string_view t = trim_unicode_space(text);
+    if (const size_t slash = t.find('/'); slash != std::string_view::npos) {
+        const auto n = decimal_to_i64(trim_unicode_space(t.substr(0, slash)));
+        const auto d = decimal_to_i64(trim_unicode_space(t.substr(slash + 1)));
+        if (!n || !d || *d == 0) return std::nullopt;
+        return rational_reduce(*n, *d);
+    }
+    if (const size_t dot = t.find('.'); dot != std::string_view::npos) {
+        std::string_view before = t.substr(0, dot);
+        while (!before.empty() && (before.front() == '+' || before.front() == '-')) before.remove_prefix(1);
+        const std::string_view after = t.substr(dot + 1);
+        if (after.size() > 18) return std::nullopt;
+        std::string joined;
+        joined.reserve(before.size() + after.size());
+        joined.append(before);
+        joined.append(after);
+        const auto n = decimal_to_i64(joined);
+        if (!n) return std::nullopt;
+        int64_t den = 1;
+        for (size_t k = 0; k < after.size(); ++k) den *= 10;
+        auto r = rational_reduce(*n, den);
+        if (!r) return std::nullopt;
+        if (t.front() == '-') {
+            if (r->num == INT64_MIN) return std::nullopt;
+            r->num = -r->num;
+        }
+        return r;
+    }
+    const auto n = decimal_to_i64(t);
+    if (!n) return std::nullopt;
+    return Rational{*n, 1};
+}
+
+// ---------------------------------------------------------------------------
+// Number and unit text
+// ---------------------------------------------------------------------------
+
+std::optional<NumberText> split_number_text(std::string_view text) {
+    size_t i = 0;
+    skip_space(text, i);
+    if (i >= text.size()) return std::nullopt;
+    const size_t start = i;
+    const auto at = [&](size_t k) -> char { return k < text.size() ? text[k] : '\0'; };
+    const auto digit = [&](size_t k) { return k < text.size() && is_ascii_digit(static_cast<unsigned char>(text[k])); };
+    if (at(i) == '+' || at(i) == '-') ++i;
+    if (digit(i)) {
+        while (digit(i)) ++i;
+        if (at(i) == '.') {
+            ++i;
+            while (digit(i)) ++i;
+        }
+    } else if (at(i) == '.' && digit(i + 1)) {
+        ++i;
+        while (digit(i)) ++i;
+    } else {
+        return std::nullopt;
+    }
+    if (at(i) == 'e' || at(i) == 'E') {
+        size_t k = i + 1;
+        if (at(k) == '+' || at(k) == '-') ++k;
+        if (digit(k)) {
+            while (digit(k)) ++k;
+            i = k;
+        }
+    }
+    const auto x = decimal_to_f64(text.substr(start, i - start));
+    if (!x) return std::nullopt;
+    NumberText out;
+    out.number = *x;
+    out.unit = std::string(trim_unicode_space(text.substr(i)));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Character classes
+// ---------------------------------------------------------------------------
+
+bool unicode_white_space(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+bool unicode_alnum(char32_t c) {
+    if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const auto u = static_cast<UChar32>(c);
+    return u_hasBinaryProperty(u, UCHAR_ALPHABETIC) ||
+           u_getIntPropertyValue(u, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        if (!unicode_white_space(next_cp(text, j))) break;
+        i = j;
+    }
+    size_t end = text.size();
+    while (end > i) {
+        // Step back to the start of the last code point.
+        size_t k = end - 1;
+        while (k > i && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
+        size_t j = k;
+        if (!unicode_white_space(next_cp(text, j))) break;
+        end = k;
+    }
+    return text.substr(i, end - i);
+}
+
+}  // namespace qv
