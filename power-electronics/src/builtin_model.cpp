@@ -1,5 +1,6 @@
 // The built-in model: one process-wide Model, set up once on first use.
 #include "builtin.hpp"
+#include "pack_text.hpp"
 
 #include <atomic>
 #include <mutex>
@@ -8,9 +9,6 @@
 namespace qv {
 
 namespace {
-
-// PLUG-IN POINT: the text of the model pack embedded by the pack assembly.
-std::string_view embedded_pack_text() { return {}; }
 
 enum : uint8_t { kNotSet = 0, kBeingSetUp = 1, kSet = 2 };
 
@@ -32,7 +30,7 @@ Model make_builtin_model(std::string_view pack_text) {
 }
 
 void init_model() {
-    g_model = new Model(make_builtin_model(embedded_pack_text()));
+    g_model = new Model(make_builtin_model(builtin_pack_text()));
     g_setups.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -29,6 +29,8 @@ Result<bool> finite_number(const PyValue& x) {
 }
 
 // "{names}{suffix}" as a text; the names text through format(names, "").
+// Bodies pass a str, whose format cannot fail, so the message is made only
+// when a check fails.
 Result<std::string> check_message(const PyValue& names, std::string_view suffix) {
     QV_TRY(PyValue text, py_format(names, ""));
     std::string message = py_str(text);
@@ -41,17 +43,15 @@ Result<std::string> check_message(const PyValue& names, std::string_view suffix)
 PyResult check_group(const PyValue& names, const PyValue& values, bool strict, std::string_view suffix) {
     const PyValue zero = int_value(0);
     QV_TRY(PyIter walk, py_iter(values));
-    std::optional<std::string> message;
     while (std::optional<PyValue> item = py_iter_next(walk)) {
         QV_TRY(bool condition, finite_number(*item));
         if (condition) {
             QV_TRY(condition, strict ? py_lt(zero, *item) : py_le(zero, *item));
         }
-        if (!message) {
-            QV_TRY(std::string text, check_message(names, suffix));
-            message = std::move(text);
+        if (!condition) {
+            QV_TRY(std::string message, check_message(names, suffix));
+            return err_value(std::move(message));
         }
-        if (!condition) return err_value(*message);
     }
     return none_value();
 }
@@ -74,8 +74,9 @@ PyResult check_unit_interval(const PyValue& names, const PyValue& value) {
             QV_TRY(condition, py_lt(value, int_value(1)));
         }
     }
+    if (condition) return none_value();
     QV_TRY(std::string message, check_message(names, " must lie strictly between 0 and 1"));
-    return require(condition, message);
+    return err_value(std::move(message));
 }
 
 PyResult require(const PyValue& condition, const PyValue& message) {

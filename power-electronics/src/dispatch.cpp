@@ -4,39 +4,69 @@
 #include "py_json.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace qv {
 
 namespace {
 
-// One row per procedure of the model pack, sorted by key. The input symbols
-// are exactly those of the procedure's record, in the record's order.
-constexpr ProcedureRow kProcedures[] = {
-    procedure_row<pe_boost_ccm>("pe_boost_ccm", "Vin", "Vout", "L", "fs", "Io"),
-    procedure_row<pe_buck_boost_ccm>("pe_buck_boost_ccm", "Vin", "Vout", "L", "fs", "Io"),
-    procedure_row<pe_buck_ccm>("pe_buck_ccm", "Vin", "Vout", "L", "fs", "Io"),
-};
-
-constexpr bool table_sorted() {
-    for (std::size_t i = 1; i < std::size(kProcedures); ++i) {
-        if (!(kProcedures[i - 1].key < kProcedures[i].key)) return false;
+// Every topic's rows, merged once into one table sorted by key. Two rows with
+// one key are a defect of the build and stop the program.
+std::vector<ProcedureRow> build_table() {
+    std::vector<ProcedureRow> rows;
+    for (std::span<const ProcedureRow> topic : {
+        dcdc_ccm_rows(),
+        dcdc_cuk_sepic_rows(),
+        dcdc_ripple_rows(),
+        dcdc_currents_rows(),
+        dcdc_dcm_rows(),
+        dcdc_small_signal_rows(),
+        dcdc_slope_rows(),
+        dcdc_losses_rows(),
+        resonant_rows(),
+        isolated_rows(),
+        rectifier_waveform_rows(),
+        rectifier_overlap_rows(),
+        rectifier_controlled_rows(),
+        power_quality_rows(),
+        front_end_rows(),
+        inverter_rows(),
+        dc_drive_rows(),
+        ac_drive_rows(),
+        device_rows(),
+        thermal_rows(),
+        magnetics_rows(),
+    }) {
+        rows.insert(rows.end(), topic.begin(), topic.end());
     }
-    return true;
+    std::sort(rows.begin(), rows.end(),
+              [](const ProcedureRow& a, const ProcedureRow& b) { return a.key < b.key; });
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i - 1].key == rows[i].key) {
+            std::fprintf(stderr, "fatal: two dispatch rows for %.*s\n", static_cast<int>(rows[i].key.size()),
+                         rows[i].key.data());
+            std::abort();
+        }
+    }
+    return rows;
 }
-static_assert(table_sorted(), "dispatch rows are sorted by key, keys unique");
 
 }  // namespace
 
-std::span<const ProcedureRow> procedure_table() { return kProcedures; }
+std::span<const ProcedureRow> procedure_table() {
+    static const std::vector<ProcedureRow> table = build_table();
+    return table;
+}
 
 const ProcedureRow* find_procedure_row(std::string_view key) {
-    const ProcedureRow* first = std::begin(kProcedures);
-    const ProcedureRow* last = std::end(kProcedures);
-    const ProcedureRow* it = std::lower_bound(
-        first, last, key, [](const ProcedureRow& row, std::string_view k) { return row.key < k; });
-    if (it == last || it->key != key) return nullptr;
-    return it;
+    std::span<const ProcedureRow> table = procedure_table();
+    auto it = std::lower_bound(table.begin(), table.end(), key,
+                               [](const ProcedureRow& row, std::string_view k) { return row.key < k; });
+    if (it == table.end() || it->key != key) return nullptr;
+    return &*it;
 }
 
 void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOutcome& out) {

@@ -104,4 +104,16 @@ PyResult pe_buck_boost_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyV
                                        {"V_switch", V_switch}}));
 }
 
+namespace {
+
+constexpr ProcedureRow kRows[] = {
+    procedure_row<pe_boost_ccm>("pe_boost_ccm", "Vin", "Vout", "L", "fs", "Io"),
+    procedure_row<pe_buck_boost_ccm>("pe_buck_boost_ccm", "Vin", "Vout", "L", "fs", "Io"),
+    procedure_row<pe_buck_ccm>("pe_buck_ccm", "Vin", "Vout", "L", "fs", "Io"),
+};
+
+}  // namespace
+
+std::span<const ProcedureRow> dcdc_ccm_rows() { return kRows; }
+
 }  // namespace qv

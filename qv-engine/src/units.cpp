@@ -93,6 +93,13 @@ std::optional<int64_t> mul64(int64_t a, int64_t b) {
 
 // a/b + sign * c/d, reduced.
 std::optional<Rational> rational_add(const Rational& x, const Rational& y, bool subtract) {
+    if (x.den == 1 && y.den == 1) {
+        // Integer exponents, the common case: no reduction needed.
+        int64_t n;
+        bool ovf = subtract ? __builtin_sub_overflow(x.num, y.num, &n) : __builtin_add_overflow(x.num, y.num, &n);
+        if (ovf) return std::nullopt;
+        return Rational{n, 1};
+    }
     auto ad = mul64(x.num, y.den);
     auto cb = mul64(y.num, x.den);
     auto bd = mul64(x.den, y.den);
@@ -107,7 +114,6 @@ std::optional<Rational> rational_add(const Rational& x, const Rational& y, bool 
 // Symbol table
 // ---------------------------------------------------------------------------
 
-constexpr double kPi = 3.141592653589793;
 
 constexpr UnitSymbol kSymbols[] = {
     {"%", {0, 0, 0, 0, 0, 0, 0, 0}, 0.01, false},
@@ -162,13 +168,6 @@ constexpr UnitSymbol kSymbols[] = {
 };
 static_assert(sizeof(kSymbols) / sizeof(kSymbols[0]) == 49);
 
-units::Unit unit_from_symbol(const UnitSymbol& s, double prefix) {
-    units::Unit u;
-    for (int k = 0; k < DIM_COUNT; ++k) u.dim.e[k] = Rational{s.exps[k], 1};
-    u.scale = s.scale * prefix;
-    return u;
-}
-
 units::Unit unit_one_dim(int index, double scale, double offset) {
     units::Unit u;
     u.dim.e[index] = Rational{1, 1};
@@ -214,9 +213,18 @@ bool is_word_char(char32_t c) {
 // At most 60 code points reach the tokeniser and every token holds at least one.
 constexpr size_t kMaxTokens = 64;
 
+// Tokens as (start, length) byte ranges of the text; left uninitialised
+// beyond n so that a parse does not clear the whole table.
+struct TokenRange {
+    uint16_t start;
+    uint16_t len;
+};
+
 struct Tokens {
-    std::array<std::string_view, kMaxTokens> t;
+    std::string_view text;
+    std::array<TokenRange, kMaxTokens> r;
     size_t n = 0;
+    std::string_view at(size_t k) const { return text.substr(r[k].start, r[k].len); }
 };
 
 void skip_space(std::string_view s, size_t& i) {
@@ -294,7 +302,7 @@ bool tokenise(std::string_view s, Tokens& out) {
         } else {
             return false;
         }
-        out.t[out.n++] = s.substr(start, i - start);
+        out.r[out.n++] = TokenRange{static_cast<uint16_t>(start), static_cast<uint16_t>(i - start)};
     }
 }
 
@@ -302,36 +310,53 @@ bool tokenise(std::string_view s, Tokens& out) {
 // Grammar
 // ---------------------------------------------------------------------------
 
+// The grammar works on the token list and a shared position. Each level
+// writes its unit into an out-parameter and returns false with the message
+// in `err` on failure (units are passed by reference: they are large).
 struct UnitParser {
     const Tokens& tk;
     size_t pos = 0;
     std::string_view whole;  // the text as passed to parse_unit, for messages
+    std::string err;
 };
 
 PyError not_a_unit(std::string_view whole) { return err_value("not a unit: " + std::string(whole)); }
 
-Result<units::Unit> parse_unit_term(UnitParser& p);
+bool fail_with(UnitParser& p, std::string msg) {
+    p.err = std::move(msg);
+    return false;
+}
 
-Result<units::Unit> parse_unit_factor(UnitParser& p) {
-    if (p.pos >= p.tk.n) return not_a_unit(p.whole);
-    const std::string_view tok = p.tk.t[p.pos];
-    units::Unit u;
+bool not_a_unit(UnitParser& p) { return fail_with(p, "not a unit: " + std::string(p.whole)); }
+
+void set_from_symbol(units::Unit& u, const UnitSymbol& s, double prefix) {
+    for (int k = 0; k < DIM_COUNT; ++k) u.dim.e[k] = Rational{s.exps[k], 1};
+    u.scale = s.scale * prefix;
+    u.offset = 0.0;
+}
+
+bool parse_unit_term(UnitParser& p, units::Unit& acc);
+
+bool parse_unit_factor(UnitParser& p, units::Unit& u) {
+    if (p.pos >= p.tk.n) return not_a_unit(p);
+    const std::string_view tok = p.tk.at(p.pos);
     if (tok == "1") {
         ++p.pos;
+        u = units::Unit{};
     } else if (tok == "(") {
         ++p.pos;
-        QV_TRY(u, parse_unit_term(p));
-        if (p.pos < p.tk.n && p.tk.t[p.pos] == ")") {
+        if (!parse_unit_term(p, u)) return false;
+        if (p.pos < p.tk.n && p.tk.at(p.pos) == ")") {
             ++p.pos;
         } else {
-            return err_value("unbalanced parenthesis");
+            return fail_with(p, "unbalanced parenthesis");
         }
     } else if (tok[0] == ')' || tok[0] == '*' || tok[0] == '/' || tok[0] == '^') {
-        return not_a_unit(p.whole);
+        return not_a_unit(p);
     } else {
         ++p.pos;
         if (const UnitSymbol* sym = unit_symbol(tok)) {
-            u = unit_from_symbol(*sym, 1.0);
+            set_from_symbol(u, *sym, 1.0);
         } else if (auto sp = special_word(tok)) {
             u = *sp;
         } else {
@@ -339,13 +364,13 @@ Result<units::Unit> parse_unit_factor(UnitParser& p) {
             const char32_t first = next_cp(tok, k);
             const double pf = prefix_factor(first);
             const UnitSymbol* rest = (pf != 0.0 && k < tok.size()) ? unit_symbol(tok.substr(k)) : nullptr;
-            if (rest == nullptr || !rest->prefixable) return err_value("unknown unit: " + std::string(tok));
-            u = unit_from_symbol(*rest, pf);
+            if (rest == nullptr || !rest->prefixable) return fail_with(p, "unknown unit: " + std::string(tok));
+            set_from_symbol(u, *rest, pf);
         }
     }
     // At most one power token follows a factor.
-    if (p.pos < p.tk.n && p.tk.t[p.pos][0] == '^') {
-        std::string_view ex = p.tk.t[p.pos].substr(1);
+    if (p.pos < p.tk.n && p.tk.at(p.pos)[0] == '^') {
+        std::string_view ex = p.tk.at(p.pos).substr(1);
         auto strip = [](char ch) { return ch == ' ' || ch == '(' || ch == ')'; };
         while (!ex.empty() && strip(ex.front())) ex.remove_prefix(1);
         while (!ex.empty() && strip(ex.back())) ex.remove_suffix(1);
@@ -354,28 +379,29 @@ Result<units::Unit> parse_unit_factor(UnitParser& p) {
         for (char ch : ex)
             if (ch != ' ') compact.push_back(ch);
         const auto r = parse_exponent(compact);
-        if (!r) return not_a_unit(p.whole);
+        if (!r) return not_a_unit(p);
         ++p.pos;
-        if (u.offset != 0.0) return err_value("an offset unit cannot be raised to a power");
+        if (u.offset != 0.0) return fail_with(p, "an offset unit cannot be raised to a power");
         auto d = dimension_pow(u.dim, r->num, r->den);
-        if (!d) return not_a_unit(p.whole);
+        if (!d) return not_a_unit(p);
         u.dim = *d;
         u.scale = std::pow(u.scale, static_cast<double>(r->num) / static_cast<double>(r->den));
     }
-    return u;
+    return true;
 }
 
-Result<units::Unit> parse_unit_term(UnitParser& p) {
-    QV_TRY(units::Unit acc, parse_unit_factor(p));
-    while (p.pos < p.tk.n && (p.tk.t[p.pos] == "*" || p.tk.t[p.pos] == "/")) {
-        const bool divide = p.tk.t[p.pos] == "/";
+bool parse_unit_term(UnitParser& p, units::Unit& acc) {
+    if (!parse_unit_factor(p, acc)) return false;
+    units::Unit f;
+    while (p.pos < p.tk.n && (p.tk.at(p.pos) == "*" || p.tk.at(p.pos) == "/")) {
+        const bool divide = p.tk.at(p.pos) == "/";
         ++p.pos;
-        QV_TRY(units::Unit f, parse_unit_factor(p));
+        if (!parse_unit_factor(p, f)) return false;
         if (acc.offset != 0.0 || f.offset != 0.0)
-            return err_value("an offset unit cannot be combined with another unit");
+            return fail_with(p, "an offset unit cannot be combined with another unit");
         for (int k = 0; k < DIM_COUNT; ++k) {
             auto r = rational_add(acc.dim.e[k], f.dim.e[k], divide);
-            if (!r) return not_a_unit(p.whole);
+            if (!r) return not_a_unit(p);
             acc.dim.e[k] = *r;
         }
         if (divide)
@@ -384,7 +410,7 @@ Result<units::Unit> parse_unit_term(UnitParser& p) {
             acc.scale *= f.scale;
         acc.offset = 0.0;
     }
-    return acc;
+    return true;
 }
 
 }  // namespace
@@ -444,8 +470,9 @@ std::optional<Dimension> dimension_pow(const Dimension& d, int64_t p, int64_t q)
 // ---------------------------------------------------------------------------
 
 const UnitSymbol* unit_symbol(std::string_view token) {
+    if (token.empty()) return nullptr;
     for (const UnitSymbol& s : kSymbols)
-        if (s.token.size() == token.size() && s.token == token) return &s;
+        if (s.token.size() == token.size() && s.token[0] == token[0] && s.token == token) return &s;
     return nullptr;
 }
 
@@ -487,13 +514,16 @@ Result<units::Unit> parse_unit(std::string_view text) {
     const std::string_view s = trim_unicode_space(norm);
     if (s.empty() || count_cps(s) > 60) return err_value("empty or oversized unit");
     // 5. Tokenise.
+    // At most 60 code points (240 bytes) remain, so token offsets fit 16 bits.
     Tokens tk;
+    tk.text = s;
     if (!tokenise(s, tk)) return not_a_unit(text);
     // 6-7. Parse the whole token list.
-    UnitParser p{tk, 0, text};
-    QV_TRY(units::Unit u, parse_unit_term(p));
+    UnitParser p{tk, 0, text, {}};
+    Result<units::Unit> out(units::Unit{});
+    if (!parse_unit_term(p, out.value())) return err_value(std::move(p.err));
     if (p.pos < tk.n) return not_a_unit(text);
-    return u;
+    return out;
 }
 
 std::optional<Rational> parse_exponent(std::string_view text) {

@@ -258,7 +258,7 @@ TEST(ModelKinds, UnitsReadBackToTheirDimension) {
     auto doc = json_parse(ss.str());
     ASSERT_TRUE(doc.ok()) << doc.error().message;
     ASSERT_TRUE(doc.value().is_object());
-    EXPECT_EQ(doc.value().members.size(), 59u);
+    EXPECT_EQ(doc.value().members.size(), 37u);  // the kinds the procedures and documented examples use
     std::string previous;
     int differences = 0;
     for (const JsonMember& m : doc.value().members) {

@@ -1,0 +1,246 @@
+// Numerical helpers: waveform function values for the rectifier procedures,
+// the Bessel power series of the skin-effect procedure, and the small
+// magnetics and thermal helpers. One runtime operation per step, in the
+// written order.
+#include "numeric_helpers.hpp"
+
+#include "builtin.hpp"
+#include "py_arith.hpp"
+#include "py_compare.hpp"
+#include "py_convert.hpp"
+#include "py_subscript.hpp"
+#include "pymath.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+// str == text as py_eq decides it (a value of another kind never equals a
+// str), without making a str value for the text.
+bool is_word(const PyValue& v, std::string_view text) { return v.is(Tag::Str) && str_of(v) == text; }
+
+// The values a waveform callable owns. Released first to last when the
+// callable goes (a copy of the callable shares the payloads by reference).
+template <std::size_t N>
+struct Captures {
+    std::array<PyValue, N> v;
+
+    Captures(const Captures&) = default;
+    Captures(Captures&&) noexcept = default;
+    Captures& operator=(const Captures&) = default;
+    Captures& operator=(Captures&&) noexcept = default;
+    template <class... Values>
+        requires(sizeof...(Values) == N && N > 1)
+    explicit Captures(const Values&... values) : v{values...} {}
+    ~Captures() {
+        for (PyValue& x : v) x = PyValue();
+    }
+};
+
+// The callable's argument: the first of the list (py_call passes exactly
+// one). An empty list reads as None, which the first operation refuses.
+PyValue first_argument(std::span<const PyValue> args) {
+    return args.empty() ? PyValue() : args[0];
+}
+
+PyResult capacitor_filter_at(const Captures<4>& c, const PyValue& a) {
+    const PyValue& s = c.v[0];
+    const PyValue& P = c.v[1];
+    const PyValue& theta = c.v[2];
+    const PyValue& x = c.v[3];
+    QV_TRY(PyValue u, math_call("sin", a));
+    QV_TRY(PyValue p_a, py_add(P, a));
+    QV_TRY(PyValue v, py_sub(p_a, theta));
+    QV_TRY(PyValue neg_v, py_neg(v));
+    QV_TRY(PyValue y, py_truediv(neg_v, x));
+    QV_TRY(PyValue e, math_call("exp", y));
+    QV_TRY(PyValue s_e, py_mul(s, e));
+    return py_sub(u, s_e);
+}
+
+PyResult half_wave_rl_at(const Captures<2>& c, const PyValue& b) {
+    const PyValue& theta = c.v[0];
+    const PyValue& x = c.v[1];
+    QV_TRY(PyValue d, py_sub(b, theta));
+    QV_TRY(PyValue u, math_call("sin", d));
+    QV_TRY(PyValue s, math_call("sin", theta));
+    QV_TRY(PyValue neg_b, py_neg(b));
+    QV_TRY(PyValue y, py_truediv(neg_b, x));
+    QV_TRY(PyValue e, math_call("exp", y));
+    QV_TRY(PyValue s_e, py_mul(s, e));
+    return py_add(u, s_e);
+}
+
+PyResult line_harmonic_at(const Captures<2>& c, const PyValue& h) {
+    const PyValue& circuit = c.v[0];
+    const PyValue& Id = c.v[1];
+    if (is_word(circuit, "single-phase")) {
+        QV_TRY(PyValue parity, py_mod(h, k_i2));
+        if (!py_eq(parity, k_i1)) return value_clone(k_f0);
+        QV_TRY(PyValue r2, tls_sqrt2());
+        QV_TRY(PyValue two_r2, py_mul(k_f2, r2));
+        QV_TRY(PyValue top, py_mul(two_r2, Id));
+        QV_TRY(PyValue h_pi, py_mul(h, k_pi));
+        return py_truediv(top, h_pi);
+    }
+    QV_TRY(PyValue rest, py_mod(h, k_i6));
+    bool carries = py_eq(rest, k_i1);
+    if (!carries) {
+        QV_TRY(PyValue rest_again, py_mod(h, k_i6));
+        carries = py_eq(rest_again, int_value(5));
+    }
+    if (!carries) return value_clone(k_f0);
+    QV_TRY(PyValue q6, math_call("sqrt", k_f6));
+    QV_TRY(PyValue top, py_mul(q6, Id));
+    QV_TRY(PyValue h_pi, py_mul(h, k_pi));
+    return py_truediv(top, h_pi);
+}
+
+// ((|Re a| + |Im a|) + |Re b|) + |Im b|, added left to right.
+PyResult pair_size(const PyValue& a, const PyValue& b) {
+    QV_TRY(PyValue re_a, py_real(a));
+    QV_TRY(PyValue abs_re_a, py_abs(re_a));
+    QV_TRY(PyValue im_a, py_imag(a));
+    QV_TRY(PyValue abs_im_a, py_abs(im_a));
+    QV_TRY(PyValue size, py_add(abs_re_a, abs_im_a));
+    QV_TRY(PyValue re_b, py_real(b));
+    QV_TRY(PyValue abs_re_b, py_abs(re_b));
+    QV_TRY(size, py_add(size, abs_re_b));
+    QV_TRY(PyValue im_b, py_imag(b));
+    QV_TRY(PyValue abs_im_b, py_abs(im_b));
+    return py_add(size, abs_im_b);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Waveform function values
+// ---------------------------------------------------------------------------
+
+PyValue capacitor_filter_waveform(const PyValue& s, const PyValue& P, const PyValue& theta,
+                                  const PyValue& x) {
+    return function_value([c = Captures<4>(s, P, theta, x)](std::span<const PyValue> args) {
+        return capacitor_filter_at(c, first_argument(args));
+    });
+}
+
+PyValue half_wave_rl_waveform(const PyValue& theta, const PyValue& x) {
+    return function_value([c = Captures<2>(theta, x)](std::span<const PyValue> args) {
+        return half_wave_rl_at(c, first_argument(args));
+    });
+}
+
+PyValue line_harmonic_current(const PyValue& circuit, const PyValue& Id) {
+    return function_value([c = Captures<2>(circuit, Id)](std::span<const PyValue> args) {
+        return line_harmonic_at(c, first_argument(args));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Skin-effect series
+// ---------------------------------------------------------------------------
+
+PyResult skin_effect_series_counted(const PyValue& z, int64_t& stop_k) {
+    // mx = (-(z * z)) / 4.0
+    QV_TRY(PyValue zz, py_mul(z, z));
+    QV_TRY(PyValue neg_zz, py_neg(zz));
+    QV_TRY(PyValue mx, py_truediv(neg_zz, k_f4));
+    // First terms (k = 0): t0 = 1 + 0j, t1 = z / 2.0.
+    QV_TRY(PyValue t0, py_complex(k_f1, k_f0));
+    QV_TRY(PyValue t1, py_truediv(z, k_f2));
+    PyValue s0 = t0;
+    PyValue s1 = t1;
+    PyValue k = int_value(0);
+    for (;;) {
+        QV_TRY(bool below_cap, py_lt(k, k_i200));
+        if (!below_cap) break;
+        QV_TRY(k, py_iadd(k, k_i1));
+        // t0 = (t0 * mx) / (k * k)
+        QV_TRY(PyValue t0_mx, py_mul(t0, mx));
+        QV_TRY(PyValue k_k, py_mul(k, k));
+        QV_TRY(t0, py_truediv(t0_mx, k_k));
+        // t1 = (t1 * mx) / (k * (k + 1))
+        QV_TRY(PyValue t1_mx, py_mul(t1, mx));
+        QV_TRY(PyValue k_next, py_add(k, k_i1));
+        QV_TRY(PyValue k_k_next, py_mul(k, k_next));
+        QV_TRY(t1, py_truediv(t1_mx, k_k_next));
+        QV_TRY(s0, py_iadd(s0, t0));
+        QV_TRY(s1, py_iadd(s1, t1));
+        QV_TRY(PyValue term_size, pair_size(t0, t1));
+        QV_TRY(PyValue sum_size, pair_size(s0, s1));
+        QV_TRY(PyValue threshold, py_mul(k_f1e_18, sum_size));
+        QV_TRY(bool converged, py_lt(term_size, threshold));
+        if (converged) break;
+    }
+    stop_k = k.as_int();
+    return tuple_from_vec({std::move(s0), std::move(s1)});
+}
+
+PyResult skin_effect_series(const PyValue& z) {
+    int64_t stop_k = 0;
+    return skin_effect_series_counted(z, stop_k);
+}
+
+// ---------------------------------------------------------------------------
+// Magnetics and thermal helpers
+// ---------------------------------------------------------------------------
+
+PyResult check_foster_network(const PyValue& R, const PyValue& tau) {
+    // Two lists of equal length, 1 to 6 elements; each part evaluated only
+    // while the ones before it hold.
+    bool shaped = R.is(Tag::List) && tau.is(Tag::List);
+    if (shaped) {
+        QV_TRY(PyValue n, py_len(R));
+        QV_TRY(shaped, py_le(k_i1, n));
+        if (shaped) {
+            QV_TRY(shaped, py_le(n, k_i6));
+        }
+        if (shaped) {
+            QV_TRY(PyValue n_tau, py_len(tau));
+            shaped = py_eq(n, n_tau);
+        }
+    }
+    QV_CHECK(require(shaped, "give 1 to 6 thermal resistances and as many time constants"));
+
+    // Every resistance before any time constant; the first bad element ends it.
+    const std::pair<const PyValue*, const char*> groups[] = {
+        {&R, "every thermal resistance"},
+        {&tau, "every time constant"},
+    };
+    for (const auto& [list, names_text] : groups) {
+        const PyValue names = str_value(names_text);
+        QV_TRY(PyIter walk, py_iter(*list));
+        while (std::optional<PyValue> item = py_iter_next(walk)) {
+            QV_CHECK(check_positive_inputs(names, tuple_from_vec({std::move(*item)})));
+        }
+    }
+    return none_value();
+}
+
+PyResult igse_coefficient(const PyValue& alpha) {
+    QV_TRY(PyValue sp, math_call("sqrt", k_pi));
+    QV_TRY(PyValue c, py_mul(k_f2, sp));
+    QV_TRY(PyValue alpha_1, py_add(alpha, k_f1));
+    QV_TRY(PyValue half_1, py_truediv(alpha_1, k_f2));
+    QV_TRY(PyValue g1, math_call("gamma", half_1));
+    QV_TRY(PyValue n, py_mul(c, g1));
+    QV_TRY(PyValue half_alpha, py_truediv(alpha, k_f2));
+    QV_TRY(PyValue half_2, py_add(half_alpha, k_f1));
+    QV_TRY(PyValue g2, math_call("gamma", half_2));
+    return py_truediv(n, g2);
+}
+
+PyResult waveform_factor(const PyValue& waveform) {
+    if (!is_word(waveform, "sine")) return value_clone(k_f4);
+    QV_TRY(PyValue r2, tls_sqrt2());
+    return py_mul(k_pi, r2);
+}
+
+}  // namespace qv

@@ -1,0 +1,711 @@
+// The engine's answers, solve, the JSON form of answers and the answer cache.
+#include "engine.hpp"
+
+#include "coerce.hpp"
+#include "expr.hpp"
+#include "figures.hpp"
+#include "num.hpp"
+#include "py_convert.hpp"
+#include "units.hpp"
+
+#include <unicode/uchar.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A kind name as users read it: "current_density" -> "current density".
+std::string kind_display_name(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        if (c == '_') c = ' ';
+    }
+    return out;
+}
+
+const OutputSpec* find_output(const Procedure& procedure, std::string_view symbol) {
+    for (const OutputSpec& o : procedure.outputs) {
+        if (o.symbol == symbol) return &o;
+    }
+    return nullptr;
+}
+
+const InputSpec* find_input(const Procedure& procedure, std::string_view symbol) {
+    for (const InputSpec& i : procedure.inputs) {
+        if (i.symbol == symbol) return &i;
+    }
+    return nullptr;
+}
+
+const Kind* find_kind(const Model& model, std::string_view kind) {
+    if (model.kinds.empty()) return nullptr;
+    auto it = model.kinds.find(std::string(kind));
+    return it == model.kinds.end() ? nullptr : &it->second;
+}
+
+// Set by the native runner when an output value is a NaN float (or a list
+// holding one): such an output would reach the answer as null and slip past
+// the re-run check, whose difference of two NaNs never raises the residual.
+template <class Outcome>
+bool outcome_has_nan_output(const Outcome& out) {
+    if constexpr (requires { out.nan_output; }) {
+        return static_cast<bool>(out.nan_output);
+    } else {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Plain numbers (inputs of the kind "number", or of a kind the model lacks)
+// ---------------------------------------------------------------------------
+
+// The decimal grammar of a double, plus "inf", "infinity" and "nan" in any
+// case, each with an optional sign. Nothing for any other text.
+std::optional<double> read_double_text(std::string_view text) {
+    if (std::optional<double> x = decimal_to_f64(text)) return x;
+    std::string_view body = text;
+    bool negative = false;
+    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+        negative = body[0] == '-';
+        body.remove_prefix(1);
+    }
+    auto equals_folded = [](std::string_view s, std::string_view word) {
+        if (s.size() != word.size()) return false;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            char c = s[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[i]) return false;
+        }
+        return true;
+    };
+    if (equals_folded(body, "inf") || equals_folded(body, "infinity")) return negative ? -kInf : kInf;
+    if (equals_folded(body, "nan")) return negative ? -kNaN : kNaN;
+    return std::nullopt;
+}
+
+// A text read as a plain number: white space removed anywhere, then either
+// "a/b" or one double written without letters other than e and E.
+std::optional<double> read_plain_text(std::string_view text) {
+    std::string rest;
+    rest.reserve(text.size());
+    bool has_alphabetic = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (!unicode_white_space(c)) {
+                rest.push_back(static_cast<char>(c));
+                if (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && c != 'e' && c != 'E') has_alphabetic = true;
+            }
+            ++i;
+            continue;
+        }
+        // A multi-byte character: decode it for the property lookups.
+        std::size_t len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
+        if (i + len > text.size()) len = text.size() - i;
+        std::u32string cps = chars_of(text.substr(i, len));
+        char32_t cp = cps.empty() ? U'\uFFFD' : cps[0];
+        if (cps.size() != 1) len = 1;  // malformed: one byte at a time
+        if (!unicode_white_space(cp)) {
+            rest.append(text.substr(i, len));
+            if (u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC)) has_alphabetic = true;
+        }
+        i += len;
+    }
+    if (std::size_t slash = rest.find('/'); slash != std::string::npos) {
+        std::optional<double> left = read_double_text(std::string_view(rest).substr(0, slash));
+        std::optional<double> right = read_double_text(std::string_view(rest).substr(slash + 1));
+        if (!left || !right || *right == 0.0) return std::nullopt;
+        return *left / *right;
+    }
+    if (rest.empty() || has_alphabetic) return std::nullopt;
+    return read_double_text(rest);
+}
+
+std::optional<double> read_plain_number(const InputValue& value) {
+    switch (value.form) {
+        case InputForm::Number: return value.number;
+        case InputForm::Integer: return static_cast<double>(value.integer);
+        case InputForm::Json:
+            if (value.json.is_bool()) return value.json.flag ? 1.0 : 0.0;
+            return std::nullopt;
+        case InputForm::Text: return read_plain_text(value.text);
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Decimal-exponent estimate of an output that came out as zero
+// ---------------------------------------------------------------------------
+
+double modulus(CValue z) { return std::hypot(z.re, z.im); }
+
+// log10 of the modulus of the tree's value, when it is finite and above zero.
+std::optional<double> magnitude_log10(const ExprNode& tree, const ExprScope& scope) {
+    Result<CValue> r = eval_complex(tree, scope);
+    if (!r.ok()) return std::nullopt;
+    CValue z = r.value();
+    if (!std::isfinite(z.re) || !std::isfinite(z.im)) return std::nullopt;
+    double m = modulus(z);
+    if (!(m > 0.0)) return std::nullopt;
+    int extra = 0;
+    if (std::fpclassify(m) == FP_SUBNORMAL) {
+        m = std::ldexp(m, 54);
+        extra = -54;
+    }
+    int e = 0;
+    double mant = std::frexp(m, &e);  // mant in [0.5, 1)
+    if (m >= 1.0) {
+        mant *= 2.0;
+        e -= 1;
+    }
+    double k = static_cast<double>(e + extra);
+    return k * 0.30102999566361177 + (std::log(mant) * 0.4342944819032518 + 3.694239077158931e-13 * k);
+}
+
+// A real exponent of a power or argument of exp: finite real part, imaginary
+// part exactly zero.
+std::optional<double> real_value(const ExprNode& tree, const ExprScope& scope) {
+    Result<CValue> r = eval_complex(tree, scope);
+    if (!r.ok()) return std::nullopt;
+    CValue z = r.value();
+    if (!std::isfinite(z.re) || z.im != 0.0) return std::nullopt;
+    return z.re;
+}
+
+// The decimal exponent of a value computed from the exponents of its parts,
+// so that a result that underflowed to zero still has a magnitude.
+std::optional<double> log10_estimate(const ExprNode& tree, const ExprScope& scope) {
+    switch (tree.form) {
+        case ExprForm::Sum: {
+            if (std::optional<double> whole = magnitude_log10(tree, scope)) return whole;
+            if (tree.args.empty()) return std::nullopt;
+            std::vector<double> estimates;
+            estimates.reserve(tree.args.size());
+            for (const ExprNode& term : tree.args) {
+                std::optional<double> e = log10_estimate(term, scope);
+                if (!e) return std::nullopt;
+                estimates.push_back(*e);
+            }
+            double largest = -kInf;
+            for (double e : estimates) {
+                if (e > largest) largest = e;
+            }
+            double second = -kInf;
+            int at_largest = 0;
+            for (double e : estimates) {
+                if (e == largest) ++at_largest;
+                else if (e < largest && e > second) second = e;
+            }
+            if (largest - second > 17.0 && at_largest == 1) return largest;
+            return std::nullopt;
+        }
+        case ExprForm::Product: {
+            double total = -0.0;
+            for (const ExprNode& factor : tree.args) {
+                std::optional<double> e = log10_estimate(factor, scope);
+                if (!e) return std::nullopt;
+                total += *e;
+            }
+            return total;
+        }
+        case ExprForm::Pow: {
+            if (tree.args.size() < 2) return std::nullopt;
+            std::optional<double> exponent = real_value(tree.args[1], scope);
+            if (!exponent) return std::nullopt;
+            std::optional<double> base = log10_estimate(tree.args[0], scope);
+            if (!base) return std::nullopt;
+            return *exponent * *base;
+        }
+        case ExprForm::Func:
+            if (tree.func == FuncCode::Exp) {
+                if (tree.args.empty()) return std::nullopt;
+                std::optional<double> x = real_value(tree.args[0], scope);
+                if (!x) return std::nullopt;
+                return *x / 2.302585092994046;
+            }
+            return magnitude_log10(tree, scope);
+        default:
+            return magnitude_log10(tree, scope);
+    }
+}
+
+// The largest whole number not above x, written without decimals.
+std::string floor_text(double x) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::floor(x), std::chars_format::fixed, 0);
+    if (ec != std::errc()) return std::string();
+    return std::string(buf, end);
+}
+
+// ---------------------------------------------------------------------------
+// The procedure road
+// ---------------------------------------------------------------------------
+
+// "Vin (input voltage), Vout (output voltage), ..."
+std::string inputs_list_text(const Procedure& procedure) {
+    std::string out;
+    bool first = true;
+    for (const InputSpec& spec : procedure.inputs) {
+        if (!first) out += ", ";
+        first = false;
+        out += spec.symbol;
+        out += " (";
+        out += spec.meaning;
+        out += ')';
+    }
+    return out;
+}
+
+// Whether the condition's operator holds for x; NaN never holds.
+bool condition_holds(std::string_view op, double x) {
+    if (op == ">") return x > 0.0;
+    if (op == "<") return x < 0.0;
+    if (op == ">=") return x >= 0.0;
+    if (op == "<=") return x <= 0.0;
+    if (op == "!=") return std::fabs(x) > 1e-12;
+    return false;
+}
+
+// The value of a condition's difference as a real number: a complex value
+// whose imaginary part is negligible counts as its real part, any other
+// complex value or an evaluation failure as NaN.
+double condition_value(const ExprNode& diff, const ExprScope& scope) {
+    Result<CValue> r = eval_complex(diff, scope);
+    if (!r.ok()) return kNaN;
+    CValue z = r.value();
+    if (std::fabs(z.im) <= std::max(std::fabs(z.re), 1.0) * 1e-12) return z.re;
+    return kNaN;
+}
+
+// Outputs computed from the procedure's own expressions, checked against
+// its equations.
+SolveAnswer solve_by_expressions(const Procedure& procedure, const Model& model, const ExprScope& si_values,
+                                 std::vector<SiPair> si) {
+    std::vector<AnswerValue> items;
+    items.reserve(procedure.outputs.size());
+    for (const OutputSpec& output : procedure.outputs) {
+        if (!output.expr) return answer_internal_error();
+        Result<CValue> r = eval_complex(*output.expr, si_values);
+        if (!r.ok()) return answer_internal_error();
+        CValue z = r.value();
+        if (!std::isfinite(z.re) || !std::isfinite(z.im)) return answer_internal_error();
+        if (std::fabs(z.im) > std::max(std::fabs(z.re), 1.0) * 1e-12) {
+            return answer_invalid(procedure, si, output.symbol + " has no real value for these inputs");
+        }
+        int cls = std::fpclassify(z.re);
+        if (cls == FP_ZERO || cls == FP_SUBNORMAL) {
+            std::optional<double> estimate = log10_estimate(*output.expr, si_values);
+            if (estimate && std::isfinite(*estimate) && *estimate < -307.0) {
+                return answer_invalid(procedure, si,
+                                      "with these inputs, " + output.symbol + " comes out at about 1e" +
+                                          floor_text(*estimate) +
+                                          ", smaller than the smallest number this program can represent "
+                                          "(about 1e-308): it is effectively zero.");
+            }
+        }
+        items.push_back(AnswerValue{output.symbol, json_from_f64(z.re + 0.0), kind_unit_text(model, output.kind)});
+    }
+
+    ExprScope check = si_values;
+    for (const AnswerValue& item : items) {
+        double x = kNaN;
+        if (item.value.is_number()) {
+            std::optional<double> read = decimal_to_f64(item.value.text);
+            if (read && std::isfinite(*read)) x = *read;
+        }
+        check.insert_or_assign(item.name, x);
+    }
+
+    double residual = 0.0;
+    for (const Equation& eq : procedure.equations) {
+        Result<CValue> l = eval_complex(eq.lhs, check);
+        Result<CValue> r = eval_complex(eq.rhs, check);
+        if (!l.ok() || !r.ok()) {
+            residual = kInf;
+            continue;
+        }
+        CValue a = l.value();
+        CValue b = r.value();
+        double ratio = modulus(CValue{a.re - b.re, a.im - b.im}) / std::max(modulus(a) + modulus(b), 1.0);
+        if (ratio > residual) residual = ratio;
+    }
+    return answer_solved(procedure, std::move(items), residual, std::move(si), model);
+}
+
+// The SI values of the number inputs as a scope for expressions.
+ExprScope scope_of(const std::vector<SiPair>& si) {
+    ExprScope scope;
+    scope.reserve(si.size());
+    for (const SiPair& p : si) scope.insert_or_assign(p.name, p.value);
+    return scope;
+}
+
+SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std::span<const InputEntry> inputs) {
+    // The number inputs' SI values in the order their names first appeared
+    // (a later entry of the same name replaces the value in place), and the
+    // map handed to the native hook.
+    std::vector<SiPair> si;
+    CoercedInputs coerced;
+    si.reserve(inputs.size());
+    coerced.reserve(inputs.size());
+
+    // 1. Every entry, in request order; the first failing one decides.
+    for (const InputEntry& entry : inputs) {
+        const InputSpec* spec = find_input(procedure, entry.name);
+        if (!spec) {
+            return failure_answer(k_outcome_invalid_input, "'" + entry.name + "' is not an input of " +
+                                                               procedure.key + ". It takes: " +
+                                                               inputs_list_text(procedure) + ".");
+        }
+        const bool number_road = spec->type.empty() || spec->type == "number";
+        if (!number_road && spec->type != "choice" && !procedure.native) {
+            return failure_answer(k_outcome_invalid_input,
+                                  entry.name + ": a " + spec->type + " input is not supported by this build.");
+        }
+
+        if (number_road) {
+            double si_value = 0.0;
+            const Kind* kind = spec->kind == "number" ? nullptr : find_kind(model, spec->kind);
+            if (!kind) {
+                std::optional<double> x = read_plain_number(entry.value);
+                if (!x) {
+                    return failure_answer(k_outcome_invalid_input,
+                                          entry.name + "=" + input_value_text(entry.value) + " is not a number.");
+                }
+                si_value = *x;
+            } else {
+                auto split = split_number_unit(entry.value, kind->unit);
+                if (!split) return answer_unreadable_number(entry, *kind);
+                Result<units::Unit> unit = parse_unit(split->second);
+                if (!unit.ok()) return answer_unreadable_number(entry, *kind);
+                const units::Unit& u = unit.value();
+                if (!(u.dim == kind->dim)) {
+                    return failure_answer(k_outcome_invalid_input,
+                                          entry.name + " is a " + kind_display_name(kind->name) +
+                                              ": its unit must be like " + kind->unit + ", not '" + split->second +
+                                              "'.");
+                }
+                si_value = split->first * u.scale;
+                if (!kind->difference) si_value = si_value + u.offset;
+            }
+            SiPair* seen = nullptr;
+            for (SiPair& p : si) {
+                if (p.name == entry.name) {
+                    seen = &p;
+                    break;
+                }
+            }
+            if (seen) {
+                seen->value = si_value;
+            } else {
+                si.push_back(SiPair{entry.name, si_value});
+            }
+            coerced.insert_or_assign(entry.name, coerced_number(si_value));
+            continue;
+        }
+
+        Result<CoercedValue> value = coerce_input(*spec, entry.value);
+        if (!value.ok()) {
+            const PyError& e = value.error();
+            if (!e.message.empty()) return failure_answer(k_outcome_invalid_input, e.message + ".");
+            return failure_answer(k_outcome_invalid_input, entry.name + ": expected a " + spec->type + ", got " +
+                                                               input_value_text(entry.value) + ".");
+        }
+        coerced.insert_or_assign(entry.name, value.take());
+    }
+
+    // 2. Required inputs.
+    std::string missing_symbols;
+    std::string missing_meanings;
+    for (const InputSpec& spec : procedure.inputs) {
+        if (!spec.required || coerced.count(spec.symbol) != 0) continue;
+        if (!missing_symbols.empty()) {
+            missing_symbols += ", ";
+            missing_meanings += "; ";
+        }
+        missing_symbols += spec.symbol;
+        missing_meanings += spec.meaning;
+    }
+    if (!missing_symbols.empty()) {
+        return failure_answer(k_outcome_needs_input, procedure.key + " needs " + missing_symbols + " (" +
+                                                         missing_meanings + "). Example: " +
+                                                         procedure.structured_example + ".");
+    }
+
+    // 3. From here on the answers carry the si list.
+
+    // 4. Whole numbers.
+    for (const InputSpec& spec : procedure.inputs) {
+        if (spec.kind != "integer") continue;
+        for (const SiPair& p : si) {
+            if (p.name != spec.symbol) continue;
+            if (!(p.value == std::trunc(p.value))) {
+                return answer_invalid(procedure, si, spec.symbol + " must be a whole number");
+            }
+            break;
+        }
+    }
+
+    // 5. Conditions.
+    if (!procedure.conditions.empty()) {
+        const ExprScope si_values = scope_of(si);
+        for (const Condition& condition : procedure.conditions) {
+            if (!condition_holds(condition.op, condition_value(condition.diff, si_values))) {
+                return answer_invalid(procedure, si,
+                                      "the condition " + condition.text + " does not hold for these inputs");
+            }
+        }
+    }
+
+    // 6. Compiled procedures.
+    if (procedure.native) {
+        if (!model.native_hook) return answer_internal_error();
+        NativeOutcome out;
+        model.native_hook(procedure.key, coerced, out);
+        switch (out.status) {
+            case NativeStatus::NotHandled: return answer_internal_error();
+            case NativeStatus::Failed: return answer_invalid(procedure, si, out.message);
+            case NativeStatus::Done: {
+                double residual = outcome_has_nan_output(out) ? kNaN : out.residual;
+                return answer_solved(procedure, outputs_to_items(out.outputs, procedure, model), residual,
+                                     std::move(si), model);
+            }
+        }
+        return answer_internal_error();
+    }
+
+    // 7. Procedures computed from their output expressions.
+    const ExprScope si_values = scope_of(si);
+    return solve_by_expressions(procedure, model, si_values, std::move(si));
+}
+
+// ---------------------------------------------------------------------------
+// JSON form
+// ---------------------------------------------------------------------------
+
+void write_double(std::string& out, double x) {
+    if (std::isfinite(x)) {
+        float_repr_append(out, x);
+    } else {
+        out += "null";
+    }
+}
+
+// The thread's answer cache slot.
+thread_local std::optional<AnswerCache> t_answer_cache;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Builders
+// ---------------------------------------------------------------------------
+
+SolveAnswer failure_answer(std::string_view outcome, std::string message) {
+    SolveAnswer a;
+    a.outcome = std::string(outcome);
+    a.message = std::move(message);
+    return a;
+}
+
+SolveAnswer answer_invalid(const Procedure& procedure, std::span<const SiPair> si, std::string_view message) {
+    std::string text;
+    text.reserve(procedure.name.size() + message.size() + 3);
+    text += procedure.name;
+    text += ": ";
+    text += message;
+    text += '.';
+    SolveAnswer a = failure_answer(k_outcome_invalid_input, std::move(text));
+    a.si.assign(si.begin(), si.end());
+    a.solved_for = procedure.primary;
+    return a;
+}
+
+SolveAnswer answer_internal_error() { return failure_answer(k_outcome_internal_error, std::string(k_defect_message)); }
+
+SolveAnswer answer_unreadable_number(const InputEntry& entry, const Kind& kind) {
+    return failure_answer(k_outcome_invalid_input, "cannot read " + entry.name + "=" + input_value_text(entry.value) +
+                                                       ": give a number and a unit of " +
+                                                       kind_display_name(kind.name) + " (e.g. '3 " + kind.unit +
+                                                       "').");
+}
+
+std::string kind_unit_text(const Model& model, std::string_view kind) {
+    if (kind == "number") return std::string();
+    const Kind* k = find_kind(model, kind);
+    return k ? k->unit : std::string();
+}
+
+std::vector<AnswerValue> outputs_to_items(std::vector<NativeOutput>& outputs, const Procedure& procedure,
+                                          const Model& model) {
+    std::vector<AnswerValue> items;
+    items.reserve(outputs.size());
+    for (NativeOutput& o : outputs) {
+        const OutputSpec* spec = find_output(procedure, o.name);
+        std::string unit = spec ? kind_unit_text(model, spec->kind) : std::string();
+        items.push_back(AnswerValue{std::move(o.name), std::move(o.value), std::move(unit)});
+    }
+    outputs.clear();
+    return items;
+}
+
+SolveAnswer answer_solved(const Procedure& procedure, std::vector<AnswerValue> items, double residual,
+                          std::vector<SiPair> si, const Model& model) {
+    const OutputSpec* primary = find_output(procedure, procedure.primary);
+    SolveAnswer a;
+    if (residual <= 1e-9) {
+        a.outcome = std::string(k_outcome_solved);
+        for (const AnswerValue& item : items) {
+            if (item.name != procedure.primary) continue;
+            if (item.value.is_number()) {
+                std::optional<double> x = decimal_to_f64(item.value.text);
+                if (x && std::isfinite(*x)) a.value = *x;
+            }
+            break;
+        }
+        a.values = std::move(items);
+    } else {
+        a.outcome = std::string(k_outcome_internal_error);
+        a.message = std::string(k_check_message);
+    }
+    a.unit = primary ? kind_unit_text(model, primary->kind) : std::string();
+    a.solved_for = procedure.primary;
+    a.si = std::move(si);
+    a.target = procedure.primary;
+    if (primary) a.phrase = primary->meaning;
+    a.assumptions = procedure.assumptions;
+    a.name = procedure.name;
+    a.equation = procedure.method;
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// Solving
+// ---------------------------------------------------------------------------
+
+SolveAnswer solve(const Model& model, std::string_view key, std::span<const InputEntry> inputs,
+                  const std::optional<std::string>& target) {
+    (void)target;  // read only by the formula road
+    if (const Procedure* procedure = find_capability(model.procedures, key)) {
+        return solve_procedure(model, *procedure, inputs);
+    }
+    if (find_capability(model.formulas, key)) {
+        // Formula capabilities are answered by the formula road, which this
+        // build does not carry yet.
+        return answer_internal_error();
+    }
+    return failure_answer(k_outcome_invalid_input, "unknown capability '" + std::string(key) + "'");
+}
+
+// ---------------------------------------------------------------------------
+// JSON form
+// ---------------------------------------------------------------------------
+
+void write_answer_json(const SolveAnswer& answer, std::string& out) {
+    out += "{\"outcome\":";
+    json_quote_to(out, answer.outcome);
+    out += ",\"message\":";
+    json_quote_to(out, answer.message);
+    out += ",\"value\":";
+    if (answer.value) {
+        write_double(out, *answer.value);
+    } else {
+        out += "null";
+    }
+    out += ",\"unit\":";
+    if (answer.unit) {
+        json_quote_to(out, *answer.unit);
+    } else {
+        out += "null";
+    }
+    if (answer.solved_for) {
+        out += ",\"solved_for\":";
+        json_quote_to(out, *answer.solved_for);
+    }
+    if (!answer.si.empty()) {
+        out += ",\"si\":[";
+        bool first = true;
+        for (const SiPair& p : answer.si) {
+            if (!first) out.push_back(',');
+            first = false;
+            out.push_back('[');
+            json_quote_to(out, p.name);
+            out.push_back(',');
+            write_double(out, p.value);
+            out.push_back(']');
+        }
+        out.push_back(']');
+    }
+    if (!answer.values.empty()) {
+        out += ",\"values\":[";
+        bool first = true;
+        for (const AnswerValue& v : answer.values) {
+            if (!first) out.push_back(',');
+            first = false;
+            out.push_back('[');
+            json_quote_to(out, v.name);
+            out.push_back(',');
+            json_write_to(out, v.value);
+            out.push_back(',');
+            json_quote_to(out, v.unit);
+            out.push_back(']');
+        }
+        out.push_back(']');
+    }
+    if (answer.target) {
+        out += ",\"target\":";
+        json_quote_to(out, *answer.target);
+    }
+    if (!answer.phrase.empty()) {
+        out += ",\"phrase\":";
+        json_quote_to(out, answer.phrase);
+    }
+    if (!answer.assumptions.empty()) {
+        out += ",\"assumptions\":[";
+        bool first = true;
+        for (const std::string& s : answer.assumptions) {
+            if (!first) out.push_back(',');
+            first = false;
+            json_quote_to(out, s);
+        }
+        out.push_back(']');
+    }
+    if (!answer.name.empty()) {
+        out += ",\"name\":";
+        json_quote_to(out, answer.name);
+    }
+    if (!answer.equation.empty()) {
+        out += ",\"equation\":";
+        json_quote_to(out, answer.equation);
+    }
+    out.push_back('}');
+}
+
+// ---------------------------------------------------------------------------
+// The answer cache
+// ---------------------------------------------------------------------------
+
+void remember_answer(const SolveAnswer& answer, const JsonValue& request, uint64_t cost) {
+    t_answer_cache.reset();
+    if (answer.outcome != k_outcome_solved) return;
+    t_answer_cache.emplace(AnswerCache{clone_answer(answer), figure_cache_key(request), cost});
+}
+
+std::optional<RecalledAnswer> recall_answer(const JsonValue& request) {
+    if (!t_answer_cache) return std::nullopt;
+    std::string key = figure_cache_key(request);
+    if (key != t_answer_cache->key) return std::nullopt;
+    return RecalledAnswer{clone_answer(t_answer_cache->answer), t_answer_cache->cost};
+}
+
+SolveAnswer clone_answer(const SolveAnswer& answer) { return answer; }
+
+}  // namespace qv
