@@ -154,9 +154,6 @@ void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs&
 // and escaped (\" \\ \n \r \t \0, other unprintable characters as \u{hex}).
 std::string fmt_error_kind(const PyError& e);
 
-// A text between double quotes with the escapes of fmt_error_kind.
-std::string debug_quote(std::string_view utf8);
-
 // The residual as the diagnostic line writes it: the shortest decimal that
 // reads back, never in exponent form, "inf", "-inf" or "NaN".
 std::string residual_text(double x);

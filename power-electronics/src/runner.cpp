@@ -6,8 +6,6 @@
 #include "py_repr.hpp"
 #include "py_subscript.hpp"
 
-#include <unicode/uchar.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -29,23 +27,6 @@ void debug_line(std::string_view head, std::string_view tail) {
     line.reserve(head.size() + tail.size() + 1);
     line.append(head).append(tail).push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-bool printable(char32_t c) {
-    if (c == U' ') return true;
-    switch (u_charType(static_cast<UChar32>(c))) {
-        case U_UNASSIGNED:
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_SPACE_SEPARATOR:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-            return false;
-        default:
-            return true;
-    }
 }
 
 // The check: reads the inputs back from D by symbol, runs the body a second
@@ -85,47 +66,7 @@ PyResult run_check(const ProcedureRow& row, const PyValue& first, const PyValue&
 
 }  // namespace
 
-std::string debug_quote(std::string_view utf8) {
-    std::string out = "\"";
-    for (char32_t c : chars_of(utf8)) {
-        switch (c) {
-            case U'"': out += "\\\""; break;
-            case U'\\': out += "\\\\"; break;
-            case U'\n': out += "\\n"; break;
-            case U'\r': out += "\\r"; break;
-            case U'\t': out += "\\t"; break;
-            case U'\0': out += "\\0"; break;
-            default:
-                if (printable(c)) {
-                    out += encode_code_points(std::u32string_view(&c, 1));
-                } else {
-                    char buf[16];
-                    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint32_t>(c), 16);
-                    (void)ec;
-                    out += "\\u{";
-                    out.append(buf, end);
-                    out += "}";
-                }
-        }
-    }
-    out += "\"";
-    return out;
-}
-
-std::string fmt_error_kind(const PyError& e) {
-    std::string out = err_kind_name(e.kind);
-    switch (e.kind) {
-        case ErrKind::ZeroDivision:
-        case ErrKind::Overflow:
-        case ErrKind::Index:
-            return out;
-        default:
-            out += "(";
-            out += debug_quote(e.message);
-            out += ")";
-            return out;
-    }
-}
+std::string fmt_error_kind(const PyError& e) { return error_diagnostic(e); }
 
 std::string residual_text(double x) {
     if (std::isnan(x)) return "NaN";

@@ -1,6 +1,11 @@
 // Values, failures and their release.
 #include "py_value.hpp"
 
+#include "py_convert.hpp"
+
+#include <unicode/uchar.h>
+
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,28 +40,63 @@ static bool kind_has_message(ErrKind k) {
            k == ErrKind::Other;
 }
 
-std::string error_diagnostic(const PyError& e) {
-    std::string out = err_kind_name(e.kind);
-    if (!kind_has_message(e.kind)) return out;
-    out += "(\"";
-    for (unsigned char c : e.message) {
+namespace {
+
+// Characters written as themselves inside a debug quote: everything but
+// controls, format characters, unassigned and private-use code points,
+// surrogates and separators other than the plain space.
+bool debug_printable(char32_t c) {
+    if (c == U' ') return true;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_UNASSIGNED:
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+std::string debug_quote(std::string_view utf8) {
+    std::string out = "\"";
+    for (char32_t c : chars_of(utf8)) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
+            case U'"': out += "\\\""; break;
+            case U'\\': out += "\\\\"; break;
+            case U'\n': out += "\\n"; break;
+            case U'\r': out += "\\r"; break;
+            case U'\t': out += "\\t"; break;
+            case U'\0': out += "\\0"; break;
             default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                    out += buf;
+                if (debug_printable(c)) {
+                    out += encode_code_points(std::u32string_view(&c, 1));
                 } else {
-                    out += static_cast<char>(c);
+                    char buf[16];
+                    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint32_t>(c), 16);
+                    (void)ec;
+                    out += "\\u{";
+                    out.append(buf, end);
+                    out += "}";
                 }
         }
     }
-    out += "\")";
+    out += "\"";
+    return out;
+}
+
+std::string error_diagnostic(const PyError& e) {
+    std::string out = err_kind_name(e.kind);
+    if (!kind_has_message(e.kind)) return out;
+    out += "(";
+    out += debug_quote(e.message);
+    out += ")";
     return out;
 }
 

@@ -49,8 +49,11 @@ PyError err_unsupported(std::string msg);
 PyError err_other(std::string msg);
 
 // Kind name followed, for kinds with a message, by the message in parentheses
-// and double quotes with backslash escapes: Type("object is not iterable").
+// as a debug quote: Type("object is not iterable").
 std::string error_diagnostic(const PyError& e);
+// A text between double quotes with \" \\ \n \r \t \0 escaped and other
+// unprintable characters written as \u{hex}.
+std::string debug_quote(std::string_view utf8);
 const char* err_kind_name(ErrKind k);
 
 struct Unit {};

@@ -80,6 +80,8 @@ TEST(PyError, Diagnostics) {
     EXPECT_EQ(error_diagnostic(err_index()), "Index");
     EXPECT_EQ(error_diagnostic(err_value("a\"b\\c\n")), "Value(\"a\\\"b\\\\c\\n\")");
     EXPECT_EQ(error_diagnostic(err_zero_division()), "ZeroDivision");
+    EXPECT_EQ(error_diagnostic(err_other(std::string("a\0b\x7f\t", 5))), "Other(\"a\\0b\\u{7f}\\t\")");
+    EXPECT_EQ(error_diagnostic(err_key("\xc3\xa4\xe2\x80\x8b")), "Key(\"\xc3\xa4\\u{200b}\")");
 }
 
 TEST(WorkBudget, LimitStopsTheThirdCharge) {
