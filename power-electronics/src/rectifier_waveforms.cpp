@@ -1,8 +1,221 @@
 // Procedures: capacitor-input filter, half-wave RL rectifier, pulse train.
+// Every arithmetic step is one runtime operation, in the order and grouping
+// of the formula beside it, left operand first.
+#include "rectifier_waveforms.hpp"
+
+#include "builtin.hpp"
+#include "numeric_helpers.hpp"
 #include "procedures.hpp"
+#include "py_arith.hpp"
+#include "py_compare.hpp"
+#include "py_subscript.hpp"
+#include "pymath.hpp"
 
 namespace qv {
 
-std::span<const ProcedureRow> rectifier_waveform_rows() { return {}; }
+namespace {
+
+const PyValue k_i0 = int_value(0);
+
+// Which sign of the residual at the midpoint moves the lower end up.
+enum class LowerEndMoves { WhenNegative, WhenPositive };
+
+// Bisection of the bracket [lo, hi] over the residual function value: at
+// most 200 halvings, each at mid = 0.5 * (lo + hi); the loop ends at once
+// when mid equals an end (the bracket cannot be halved any further). A zero
+// or NaN residual moves the upper end. The result is the midpoint of the
+// final bracket; halvings counts the residual's calls.
+PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndMoves rule,
+                      int64_t& halvings) {
+    halvings = 0;
+    for (int i = 0; i < 200; ++i) {
+        QV_TRY(PyValue sum, py_add(lo, hi));
+        QV_TRY(PyValue mid, py_mul(k_f0_5, sum));
+        if (py_eq(mid, lo) || py_eq(mid, hi)) break;
+        ++halvings;
+        QV_TRY(PyValue s, py_call(residual, mid));
+        bool move_lower = false;
+        if (rule == LowerEndMoves::WhenNegative) {
+            QV_TRY(move_lower, py_lt(s, k_i0));
+        } else {
+            QV_TRY(move_lower, py_lt(k_i0, s));
+        }
+        if (move_lower) {
+            lo = std::move(mid);
+        } else {
+            hi = std::move(mid);
+        }
+    }
+    QV_TRY(PyValue sum, py_add(lo, hi));
+    return py_mul(k_f0_5, sum);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Capacitor-input filter, exact steady state
+// ---------------------------------------------------------------------------
+
+PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue f, PyValue R,
+                                           PyValue C, int64_t& halvings) {
+    QV_CHECK(check_positive_inputs(str_value("Vp, f, R and C"), tuple_from_vec({Vp, f, R, C})));
+    QV_TRY(PyValue circuits, filter_circuits());
+    QV_TRY(bool known, py_contains(circuits, circuit));
+    QV_CHECK(require(known, "circuit: half-wave or full-wave"));
+    // w = 2 pi f; wRC = (w R) C
+    QV_TRY(PyValue two_pi, tls_two_pi());
+    QV_TRY(PyValue w, py_mul(two_pi, f));
+    QV_TRY(PyValue wR, py_mul(w, R));
+    QV_TRY(PyValue wRC, py_mul(wR, C));
+    // The period of the rectified voltage: 2 pi half-wave, pi full-wave.
+    PyValue P = py_eq(circuit, str_value("half-wave")) ? two_pi : k_pi;
+    // theta = pi - atan(wRC): the diode turns off
+    QV_TRY(PyValue atan_wrc, math_call("atan", wRC));
+    QV_TRY(PyValue theta, py_sub(k_pi, atan_wrc));
+    QV_TRY(PyValue sin_theta, math_call("sin", theta));
+    // alpha: sin(a) = sin(theta) exp(-((P + a) - theta) / wRC) on [0, pi / 2.0]
+    const PyValue turn_on_residual = capacitor_filter_waveform(sin_theta, P, theta, wRC);
+    QV_TRY(PyValue half_pi, py_truediv(k_pi, k_f2));
+    QV_TRY(PyValue alpha,
+           bisect_angle(turn_on_residual, k_f0, half_pi, LowerEndMoves::WhenNegative, halvings));
+    // q = (P + alpha) - theta: the discharge angle
+    QV_TRY(PyValue p_alpha, py_add(P, alpha));
+    QV_TRY(PyValue q, py_sub(p_alpha, theta));
+    // V_avg = (Vp (cos(alpha) - cos(theta)) + ((Vp sin_theta) wRC) (1.0 - exp(-q / wRC))) / P
+    QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+    QV_TRY(PyValue cos_theta, math_call("cos", theta));
+    QV_TRY(PyValue cos_diff, py_sub(cos_alpha, cos_theta));
+    QV_TRY(PyValue conducting, py_mul(Vp, cos_diff));
+    QV_TRY(PyValue v_off, py_mul(Vp, sin_theta));
+    QV_TRY(PyValue v_off_wrc, py_mul(v_off, wRC));
+    QV_TRY(PyValue neg_q, py_neg(q));
+    QV_TRY(PyValue decay_exponent, py_truediv(neg_q, wRC));
+    QV_TRY(PyValue decay, math_call("exp", decay_exponent));
+    QV_TRY(PyValue discharged, py_sub(k_f1, decay));
+    QV_TRY(PyValue discharging, py_mul(v_off_wrc, discharged));
+    QV_TRY(PyValue area, py_add(conducting, discharging));
+    QV_TRY(PyValue V_avg, py_truediv(area, P));
+    // Outputs, each computed as its pair is built.
+    QV_TRY(PyValue theta_off_deg, math_call("degrees", theta));
+    QV_TRY(PyValue alpha_deg, math_call("degrees", alpha));
+    // dV = Vp (1.0 - sin(alpha))
+    QV_TRY(PyValue sin_alpha, math_call("sin", alpha));
+    QV_TRY(PyValue dip, py_sub(k_f1, sin_alpha));
+    QV_TRY(PyValue dV, py_mul(Vp, dip));
+    // I_D_peak = Vp (((w C) cos(alpha)) + (sin(alpha) / R))
+    QV_TRY(PyValue wC, py_mul(w, C));
+    QV_TRY(PyValue cos_alpha_pk, math_call("cos", alpha));
+    QV_TRY(PyValue capacitor_part, py_mul(wC, cos_alpha_pk));
+    QV_TRY(PyValue sin_alpha_pk, math_call("sin", alpha));
+    QV_TRY(PyValue load_part, py_truediv(sin_alpha_pk, R));
+    QV_TRY(PyValue both_parts, py_add(capacitor_part, load_part));
+    QV_TRY(PyValue I_D_peak, py_mul(Vp, both_parts));
+    // conduction_deg = degrees(theta - alpha), the difference in radians
+    QV_TRY(PyValue conduction, py_sub(theta, alpha));
+    QV_TRY(PyValue conduction_deg, math_call("degrees", conduction));
+    return finish_outputs(output_dict({{"theta_off_deg", theta_off_deg},
+                                       {"alpha_deg", alpha_deg},
+                                       {"dV", dV},
+                                       {"V_avg", V_avg},
+                                       {"I_D_peak", I_D_peak},
+                                       {"conduction_deg", conduction_deg}}));
+}
+
+PyResult pe_capacitor_filter_exact(PyValue circuit, PyValue Vp, PyValue f, PyValue R, PyValue C) {
+    int64_t halvings = 0;
+    return pe_capacitor_filter_exact_counted(std::move(circuit), std::move(Vp), std::move(f),
+                                             std::move(R), std::move(C), halvings);
+}
+
+// ---------------------------------------------------------------------------
+// Half-wave rectifier with an RL load
+// ---------------------------------------------------------------------------
+
+PyResult pe_half_wave_rl_rectifier_counted(PyValue Vs, PyValue f, PyValue R, PyValue L,
+                                           int64_t& halvings) {
+    QV_CHECK(check_positive_inputs(str_value("Vs, f, R and L"), tuple_from_vec({Vs, f, R, L})));
+    // Vm = sqrt2 Vs; w = 2 pi f
+    QV_TRY(PyValue sqrt2, tls_sqrt2());
+    QV_TRY(PyValue Vm, py_mul(sqrt2, Vs));
+    QV_TRY(PyValue two_pi, tls_two_pi());
+    QV_TRY(PyValue w, py_mul(two_pi, f));
+    // theta = atan2(w L, R); wtau = (w L) / R
+    QV_TRY(PyValue wL, py_mul(w, L));
+    QV_TRY(PyValue theta, math_atan2(wL, R));
+    QV_TRY(PyValue wL_tau, py_mul(w, L));
+    QV_TRY(PyValue wtau, py_truediv(wL_tau, R));
+    // beta: sin(b - theta) + sin(theta) exp(-b / wtau) = 0 on [pi, 2 pi]
+    const PyValue extinction_residual = half_wave_rl_waveform(theta, wtau);
+    QV_TRY(PyValue bracket_top, tls_two_pi());
+    QV_TRY(PyValue beta, bisect_angle(extinction_residual, k_pi, bracket_top,
+                                      LowerEndMoves::WhenPositive, halvings));
+    // V_avg = (Vm (1.0 - cos(beta))) / (2 pi)
+    QV_TRY(PyValue two_pi_avg, tls_two_pi());
+    QV_TRY(PyValue cos_beta, math_call("cos", beta));
+    QV_TRY(PyValue lift, py_sub(k_f1, cos_beta));
+    QV_TRY(PyValue vm_lift, py_mul(Vm, lift));
+    QV_TRY(PyValue V_avg, py_truediv(vm_lift, two_pi_avg));
+    // Outputs, each computed as its pair is built.
+    QV_TRY(PyValue beta_deg, math_call("degrees", beta));
+    QV_TRY(PyValue theta_deg, math_call("degrees", theta));
+    // Z = hypot(R, w L)
+    QV_TRY(PyValue wL_z, py_mul(w, L));
+    QV_TRY(PyValue Z, math_hypot(R, wL_z));
+    // I_avg = V_avg / R
+    QV_TRY(PyValue I_avg, py_truediv(V_avg, R));
+    return finish_outputs(output_dict({{"beta_deg", beta_deg},
+                                       {"theta_deg", theta_deg},
+                                       {"Z", Z},
+                                       {"V_avg", V_avg},
+                                       {"I_avg", I_avg}}));
+}
+
+PyResult pe_half_wave_rl_rectifier(PyValue Vs, PyValue f, PyValue R, PyValue L) {
+    int64_t halvings = 0;
+    return pe_half_wave_rl_rectifier_counted(std::move(Vs), std::move(f), std::move(R), std::move(L),
+                                             halvings);
+}
+
+// ---------------------------------------------------------------------------
+// Rectangular pulse train
+// ---------------------------------------------------------------------------
+
+PyResult pe_pulse_waveform_rms(PyValue A, PyValue D) {
+    QV_CHECK(check_positive_inputs(str_value("the amplitude A"), tuple_from_vec({A})));
+    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    // avg = D A; rms = sqrt(D) A
+    QV_TRY(PyValue avg, py_mul(D, A));
+    QV_TRY(PyValue sqrt_d, math_call("sqrt", D));
+    QV_TRY(PyValue rms, py_mul(sqrt_d, A));
+    // ac_rms = A sqrt(D (1.0 - D))
+    QV_TRY(PyValue off, py_sub(k_f1, D));
+    QV_TRY(PyValue on_off, py_mul(D, off));
+    QV_TRY(PyValue root, math_call("sqrt", on_off));
+    QV_TRY(PyValue ac_rms, py_mul(A, root));
+    // form_factor = 1.0 / sqrt(D)
+    QV_TRY(PyValue sqrt_d_ff, math_call("sqrt", D));
+    QV_TRY(PyValue form_factor, py_truediv(k_f1, sqrt_d_ff));
+    // ripple_factor = sqrt((1.0 / D) - 1.0)
+    QV_TRY(PyValue inverse, py_truediv(k_f1, D));
+    QV_TRY(PyValue excess, py_sub(inverse, k_f1));
+    QV_TRY(PyValue ripple_factor, math_call("sqrt", excess));
+    return finish_outputs(output_dict({{"avg", avg},
+                                       {"rms", rms},
+                                       {"ac_rms", ac_rms},
+                                       {"form_factor", form_factor},
+                                       {"ripple_factor", ripple_factor}}));
+}
+
+namespace {
+
+constexpr ProcedureRow kRows[] = {
+    procedure_row<pe_capacitor_filter_exact>("pe_capacitor_filter_exact", "circuit", "Vp", "f", "R", "C"),
+    procedure_row<pe_half_wave_rl_rectifier>("pe_half_wave_rl_rectifier", "Vs", "f", "R", "L"),
+    procedure_row<pe_pulse_waveform_rms>("pe_pulse_waveform_rms", "A", "D"),
+};
+
+}  // namespace
+
+std::span<const ProcedureRow> rectifier_waveform_rows() { return kRows; }
 
 }  // namespace qv

@@ -29,6 +29,31 @@ void debug_line(std::string_view head, std::string_view tail) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// A NaN float, a complex with a NaN part, or a container holding one.
+bool holds_nan(const PyValue& v) {
+    switch (v.tag()) {
+        case Tag::Float: return std::isnan(v.as_float());
+        case Tag::Complex: return std::isnan(v.as_complex().re) || std::isnan(v.as_complex().im);
+        case Tag::List:
+        case Tag::Tuple:
+        case Tag::Set: {
+            BorrowRead guard(v.seq()->borrow);
+            for (const PyValue& item : v.seq()->items) {
+                if (holds_nan(item)) return true;
+            }
+            return false;
+        }
+        case Tag::Dict: {
+            BorrowRead guard(v.dict()->borrow);
+            for (const auto& kv : v.dict()->items) {
+                if (holds_nan(kv.second)) return true;
+            }
+            return false;
+        }
+        default: return false;
+    }
+}
+
 // The check: reads the inputs back from D by symbol, runs the body a second
 // time and folds compare_values over the second run's outputs. Its value is
 // the residual as a runtime value; its failure is a failed check.
@@ -101,7 +126,10 @@ void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs&
         DictObj* d = result.dict();
         BorrowRead guard(d->borrow);
         outputs.reserve(d->items.size());
-        for (const auto& [k, v] : d->items) outputs.push_back(NativeOutput{py_str(k), value_to_json(v)});
+        for (const auto& [k, v] : d->items) {
+            outputs.push_back(NativeOutput{py_str(k), value_to_json(v)});
+            if (holds_nan(v)) out.nan_output = true;
+        }
     }
 
     // 4. The inputs rebuilt from the map, every entry.

@@ -353,6 +353,8 @@ TEST(Runner, OutcomesAndDiagnostics) {
                 } else {
                     EXPECT_EQ(out.residual, c.residual);
                 }
+                // Only the body with a NaN output flags one.
+                EXPECT_EQ(out.nan_output, std::string_view(c.name) == "nan both runs");
             }
             if (std::string_view(c.name) == "second not a dict") {
                 // The runtime words the missing method; only the line shapes are fixed.

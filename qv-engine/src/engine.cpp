@@ -51,18 +51,6 @@ const Kind* find_kind(const Model& model, std::string_view kind) {
     return it == model.kinds.end() ? nullptr : &it->second;
 }
 
-// Set by the native runner when an output value is a NaN float (or a list
-// holding one): such an output would reach the answer as null and slip past
-// the re-run check, whose difference of two NaNs never raises the residual.
-template <class Outcome>
-bool outcome_has_nan_output(const Outcome& out) {
-    if constexpr (requires { out.nan_output; }) {
-        return static_cast<bool>(out.nan_output);
-    } else {
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Plain numbers (inputs of the kind "number", or of a kind the model lacks)
 // ---------------------------------------------------------------------------
@@ -475,7 +463,9 @@ SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std:
             case NativeStatus::NotHandled: return answer_internal_error();
             case NativeStatus::Failed: return answer_invalid(procedure, si, out.message);
             case NativeStatus::Done: {
-                double residual = outcome_has_nan_output(out) ? kNaN : out.residual;
+                // An output that is NaN would reach the answer as null and slip past
+                // the re-run check (two NaNs never raise the residual): not solved.
+                double residual = out.nan_output ? kNaN : out.residual;
                 return answer_solved(procedure, outputs_to_items(out.outputs, procedure, model), residual,
                                      std::move(si), model);
             }

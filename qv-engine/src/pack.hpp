@@ -167,6 +167,7 @@ struct NativeOutcome {
     std::string message;                // Failed
     std::vector<NativeOutput> outputs;  // Done: in the order of the result dict
     double residual = 0.0;              // Done: largest relative difference of a re-run (NaN when it failed)
+    bool nan_output = false;            // Done: an output value is a NaN float, or holds one
 };
 
 // Called with the capability key and the coerced inputs; fills the outcome.

@@ -92,14 +92,6 @@ struct FakeNative {
 };
 FakeNative g_fake;
 
-template <class Outcome>
-void set_nan_flag(Outcome& out, bool flag) {
-    if constexpr (requires { out.nan_output = true; }) out.nan_output = flag;
-}
-template <class Outcome>
-constexpr bool has_nan_flag = requires(Outcome o) { o.nan_output = true; };
-constexpr bool kOutcomeHasNanFlag = has_nan_flag<NativeOutcome>;
-
 void fake_hook(std::string_view, const CoercedInputs& inputs, NativeOutcome& out) {
     g_fake.seen = inputs;
     out = NativeOutcome{};
@@ -107,7 +99,7 @@ void fake_hook(std::string_view, const CoercedInputs& inputs, NativeOutcome& out
     out.message = g_fake.message;
     out.outputs = g_fake.outputs;
     out.residual = g_fake.residual;
-    set_nan_flag(out, g_fake.nan_output);
+    out.nan_output = g_fake.nan_output;
 }
 
 const Model& test_model() {
@@ -455,7 +447,6 @@ TEST_F(EngineTest, NativeOutcomes) {
 // An output that is NaN in both runs compares as NaN, which never raises the
 // residual: it must not come out as a SOLVED answer with a null value.
 TEST_F(EngineTest, NanOutputIsNotSolved) {
-    if (!kOutcomeHasNanFlag) GTEST_SKIP() << "the native outcome carries no NaN-output flag in this build";
     g_fake.outputs = buck_outputs();
     g_fake.outputs[2].value = json_null();
     g_fake.nan_output = true;
