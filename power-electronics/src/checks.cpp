@@ -7,6 +7,7 @@
 #include "pyfmt.hpp"
 #include "pymath.hpp"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -21,9 +22,11 @@ namespace {
 // The number test shared by the checks, as Python's `and` chain:
 // isinstance(x, (int, float)) and not isinstance(x, bool) and math.isfinite(x).
 Result<bool> finite_number(const PyValue& x) {
-    bool number = x.is(Tag::Bool) || x.is(Tag::Int) || x.is(Tag::BigInt) || x.is(Tag::Float);
-    if (!number) return false;
-    if (x.is(Tag::Bool)) return false;
+    // Floats and 64-bit ints answer directly; a big int goes through
+    // math.isfinite, which fails for one beyond the double range.
+    if (x.is(Tag::Float)) return std::isfinite(x.as_float());
+    if (x.is(Tag::Int)) return true;
+    if (!x.is(Tag::BigInt)) return false;
     QV_TRY(PyValue finite, math_call("isfinite", x));
     return py_truth(finite);
 }
@@ -40,19 +43,28 @@ Result<std::string> check_message(const PyValue& names, std::string_view suffix)
 
 // The two group checks: every item a finite number with 0 < x (strict) or
 // 0 <= x; the first failing item ends the check.
-PyResult check_group(const PyValue& names, const PyValue& values, bool strict, std::string_view suffix) {
+// One item of a group check: None when it passes, else the check's failure.
+PyResult check_item(const PyValue& names, const PyValue& item, bool strict, std::string_view suffix) {
     const PyValue zero = int_value(0);
-    QV_TRY(PyIter walk, py_iter(values));
-    while (std::optional<PyValue> item = py_iter_next(walk)) {
-        QV_TRY(bool condition, finite_number(*item));
-        if (condition) {
-            QV_TRY(condition, strict ? py_lt(zero, *item) : py_le(zero, *item));
-        }
-        if (!condition) {
-            QV_TRY(std::string message, check_message(names, suffix));
-            return err_value(std::move(message));
-        }
+    QV_TRY(bool condition, finite_number(item));
+    if (condition) {
+        QV_TRY(condition, strict ? py_lt(zero, item) : py_le(zero, item));
     }
+    if (!condition) {
+        QV_TRY(std::string message, check_message(names, suffix));
+        return err_value(std::move(message));
+    }
+    return none_value();
+}
+
+PyResult check_group(const PyValue& names, const PyValue& values, bool strict, std::string_view suffix) {
+    if (values.is(Tag::Tuple)) {
+        // A tuple never changes: its items are read in place.
+        for (const PyValue& item : values.seq()->items) QV_CHECK(check_item(names, item, strict, suffix));
+        return none_value();
+    }
+    QV_TRY(PyIter walk, py_iter(values));
+    while (std::optional<PyValue> item = py_iter_next(walk)) QV_CHECK(check_item(names, *item, strict, suffix));
     return none_value();
 }
 

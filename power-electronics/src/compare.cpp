@@ -4,6 +4,7 @@
 #include "py_compare.hpp"
 #include "py_convert.hpp"
 
+#include <cmath>
 #include <limits>
 
 namespace qv {
@@ -24,9 +25,29 @@ bool no_float_form(const PyError& e) {
            (e.kind == ErrKind::Other && e.message == "TypeError");
 }
 
+// compare_values of two floats: the same runtime operations in the same
+// order as the number road below, without the conversions.
+PyResult compare_floats(double x, double y) {
+    QV_TRY(PyValue diff, py_sub(float_value(x), float_value(y)));
+    const double d = std::fabs(diff.as_float());
+    if (d == 0.0) return float_value(0.0);
+    const PyValue abs_x = float_value(std::fabs(x));
+    QV_TRY(bool x_tiny, py_lt(abs_x, k_floor));
+    const PyValue abs_y = float_value(std::fabs(y));
+    if (x_tiny) {
+        QV_TRY(bool y_tiny, py_lt(abs_y, k_floor));
+        if (y_tiny) return float_value(0.0);
+    }
+    // max(abs_x, abs_y)
+    QV_TRY(bool y_larger, py_lt(abs_x, abs_y));
+    return py_truediv(float_value(d), y_larger ? abs_y : abs_x);
+}
+
 }  // namespace
 
 PyResult compare_values(PyValue a, PyValue b) {
+    if (a.is(Tag::Float) && b.is(Tag::Float)) return compare_floats(a.as_float(), b.as_float());
+
     // Sequences: element by element, the largest difference, at least 0.0.
     if (is_sequence(a) || is_sequence(b)) {
         if (!(is_sequence(a) && is_sequence(b))) return float_value(kInf);

@@ -1,4 +1,4 @@
-// Procedures: switching and conduction losses, snubbers, recovery, gate drive.
+// Procedures: switching loss, snubbers and reverse recovery.
 #include "procedures.hpp"
 
 namespace qv {

@@ -37,8 +37,10 @@ std::vector<ProcedureRow> build_table() {
         dc_drive_rows(),
         ac_drive_rows(),
         device_rows(),
+        device_conduction_rows(),
         thermal_rows(),
         magnetics_rows(),
+        winding_rows(),
     }) {
         rows.insert(rows.end(), topic.begin(), topic.end());
     }

@@ -1,4 +1,4 @@
-// Procedures: core loss, magnetics sizing and winding resistance.
+// Procedures: core loss, transformer and inductor sizing.
 #include "procedures.hpp"
 
 namespace qv {

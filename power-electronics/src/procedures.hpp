@@ -37,9 +37,11 @@ std::span<const ProcedureRow> front_end_rows();  // front_ends.cpp: boost PFC st
 std::span<const ProcedureRow> inverter_rows();  // inverters.cpp: square-wave, quasi-square, six-step and PWM inverters, load current, dead time
 std::span<const ProcedureRow> dc_drive_rows();  // dc_drives.cpp: DC motor drives
 std::span<const ProcedureRow> ac_drive_rows();  // ac_drives.cpp: PMSM, induction motor V/f and BLDC drives
-std::span<const ProcedureRow> device_rows();  // devices.cpp: switching and conduction losses, snubbers, recovery, gate drive
+std::span<const ProcedureRow> device_rows();  // devices.cpp: switching loss, snubbers and reverse recovery
+std::span<const ProcedureRow> device_conduction_rows();  // devices_conduction.cpp: conduction losses, sharing, gate drive
 std::span<const ProcedureRow> thermal_rows();  // thermal.cpp: heat sinks and Foster thermal networks
-std::span<const ProcedureRow> magnetics_rows();  // magnetics.cpp: core loss, magnetics sizing and winding resistance
+std::span<const ProcedureRow> magnetics_rows();  // magnetics.cpp: core loss, transformer and inductor sizing
+std::span<const ProcedureRow> winding_rows();  // windings.cpp: winding AC resistance
 
 // ---------------------------------------------------------------------------
 // DC-DC converters (procedures_dcdc.cpp)

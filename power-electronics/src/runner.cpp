@@ -54,19 +54,29 @@ bool holds_nan(const PyValue& v) {
     }
 }
 
-// The check: reads the inputs back from D by symbol, runs the body a second
-// time and folds compare_values over the second run's outputs. Its value is
-// the residual as a runtime value; its failure is a failed check.
-PyResult run_check(const ProcedureRow& row, const PyValue& first, const PyValue& rebuilt) {
+// The first run's value under the key k (keys matched with ==), or nullptr.
+const PyValue* find_output(const DictObj& first, const PyValue& k) {
+    for (const auto& kv : first.items) {
+        if (kv.first.is(Tag::Str) && k.is(Tag::Str) ? str_of(kv.first) == str_of(k) : py_eq(kv.first, k)) {
+            return &kv.second;
+        }
+    }
+    return nullptr;
+}
+
+// The check: reads the inputs back by symbol from the inputs D rebuilt from
+// the map (each entry's value_from_input under its symbol), runs the body a
+// second time and folds compare_values over the second run's outputs. Its
+// value is the residual as a runtime value; its failure is a failed check.
+// D is read in place: looking a symbol up in the map gives what looking it
+// up in D gives.
+PyResult run_check(const ProcedureRow& row, const PyValue& first, const CoercedInputs& inputs) {
     ValueVec args;
     args.reserve(row.input_count);
     for (std::string_view symbol : row.symbols()) {
-        PyResult item = py_getitem(rebuilt, str_value(symbol));
-        if (!item.ok()) {
-            if (item.error().kind == ErrKind::Unsupported) return item.take_error();
-            return float_value(kInf);
-        }
-        args.push_back(item.take());
+        auto entry = inputs.find(std::string(symbol));
+        if (entry == inputs.end()) return float_value(kInf);  // D[symbol] fails with a Key error
+        args.push_back(value_from_input(entry->second));
     }
     PyResult second = row.body(std::move(args));
     if (!second.ok()) {
@@ -74,7 +84,25 @@ PyResult run_check(const ProcedureRow& row, const PyValue& first, const PyValue&
         return float_value(kInf);
     }
     PyValue residual = float_value(0.0);
-    QV_TRY(PyValue items, py_call_method(second.value(), "items"));
+    const PyValue& outputs = second.value();
+    if (outputs.is(Tag::Dict) && first.is(Tag::Dict)) {
+        // The items of both dicts read in place: comparing values changes
+        // neither dict.
+        DictObj* d = outputs.dict();
+        DictObj* f = first.dict();
+        BorrowRead read_second(d->borrow);
+        BorrowRead read_first(f->borrow);
+        for (const auto& [k, v] : d->items) {
+            const PyValue* a = find_output(*f, k);
+            if (a == nullptr) return float_value(kInf);
+            QV_TRY(PyValue difference, compare_values(*a, v));
+            // max(residual, difference)
+            QV_TRY(bool larger, py_lt(residual, difference));
+            if (larger) residual = std::move(difference);
+        }
+        return residual;
+    }
+    QV_TRY(PyValue items, py_call_method(outputs, "items"));
     QV_TRY(PyIter walk, py_iter(items));
     while (std::optional<PyValue> item = py_iter_next(walk)) {
         QV_TRY(ValueVec kv, py_to_vec(*item));
@@ -127,20 +155,14 @@ void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs&
         BorrowRead guard(d->borrow);
         outputs.reserve(d->items.size());
         for (const auto& [k, v] : d->items) {
-            outputs.push_back(NativeOutput{py_str(k), value_to_json(v)});
+            outputs.push_back(NativeOutput{k.is(Tag::Str) ? str_of(k) : py_str(k), value_to_json(v)});
             if (holds_nan(v)) out.nan_output = true;
         }
     }
 
-    // 4. The inputs rebuilt from the map, every entry.
-    PairVec pairs;
-    pairs.reserve(inputs.size());
-    for (const auto& [symbol, coerced] : inputs) pairs.emplace_back(str_value(symbol), value_from_input(coerced));
-    PyValue rebuilt = dict_value(std::move(pairs));
-
-    // 5 and 6. The check and the residual.
+    // 4-6. The check on the inputs rebuilt from the map, and the residual.
     double residual = std::numeric_limits<double>::quiet_NaN();
-    PyResult check = run_check(row, result, rebuilt);
+    PyResult check = run_check(row, result, inputs);
     if (check.ok()) {
         Result<double> r = py_to_f64(check.value());
         if (r.ok()) {

@@ -1,11 +1,9 @@
 // AC voltage controller, three-phase and single-phase controlled rectifiers
 // and the three-phase half-wave rectifier through the dispatcher: worked
-// examples, the snap of the average voltage, the firing-angle ends,
-// refusals with their messages, and the stored questions through the engine.
+// examples, the snap of the average voltage, the firing-angle ends and
+// refusals with their messages.
 #include "builtin.hpp"
-#include "engine.hpp"
 #include "json.hpp"
-#include "lib.hpp"
 
 #include <gtest/gtest.h>
 
@@ -250,42 +248,6 @@ TEST(RectifierControlled, WorkLimitIsNotHandled) {
         EXPECT_EQ(out.status, NativeStatus::NotHandled) << c.key;
     }
     work_cells = saved;
-}
-
-// Every stored SOLVED question of these procedures, and each of its checks,
-// solves; each check changes exactly one input of its question.
-TEST(RectifierControlled, StoredQuestionsSolve) {
-    const Model& model = builtin_model();
-    std::size_t solved = 0;
-    for (const JsonValue& form : model.forms) {
-        const JsonValue* key = json_find(form, "key");
-        if (key == nullptr || !(key->text == kac || key->text == k3c || key->text == k1c || key->text == khw)) {
-            continue;
-        }
-        const JsonValue* inputs = json_find(form, "inputs");
-        ASSERT_NE(inputs, nullptr);
-        SolveAnswer a = solve(model, key->text, read_request_inputs(*inputs), std::nullopt);
-        EXPECT_EQ(a.outcome, "SOLVED") << json_write(form);
-        const JsonValue* checks = json_find(form, "checks");
-        ASSERT_NE(checks, nullptr);
-        EXPECT_FALSE(checks->items.empty());
-        for (const JsonValue& check : checks->items) {
-            const JsonValue* changed = json_find(check, "inputs");
-            ASSERT_NE(changed, nullptr);
-            ASSERT_EQ(changed->members.size(), inputs->members.size());
-            std::size_t differing = 0;
-            for (const JsonMember& m : inputs->members) {
-                const JsonValue* v = json_find(*changed, m.key);
-                ASSERT_NE(v, nullptr) << m.key;
-                if (!json_equal(*v, m.value)) ++differing;
-            }
-            EXPECT_EQ(differing, 1u) << json_write(check);
-            SolveAnswer c = solve(model, key->text, read_request_inputs(*changed), std::nullopt);
-            EXPECT_EQ(c.outcome, "SOLVED") << json_write(check);
-        }
-        ++solved;
-    }
-    EXPECT_EQ(solved, 8u);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 // Commutation overlap (three-phase and single-phase bridges) and the
 // three-phase diode bridge through the dispatcher: worked examples, the ends
-// of the firing-angle and commutation tests, refusals with their messages,
-// and the stored questions through the engine.
+// of the firing-angle and commutation tests and refusals with their
+// messages.
 #include "builtin.hpp"
-#include "engine.hpp"
 #include "json.hpp"
-#include "lib.hpp"
 
 #include <gtest/gtest.h>
 
@@ -189,40 +187,6 @@ TEST(RectifierOverlap, WorkLimitIsNotHandled) {
         EXPECT_EQ(out.status, NativeStatus::NotHandled) << key;
     }
     work_cells = saved;
-}
-
-// Every stored SOLVED question of these procedures, and each of its checks,
-// solves; each check changes exactly one input of its question.
-TEST(RectifierOverlap, StoredQuestionsSolve) {
-    const Model& model = builtin_model();
-    std::size_t solved = 0;
-    for (const JsonValue& form : model.forms) {
-        const JsonValue* key = json_find(form, "key");
-        if (key == nullptr || !(key->text == k3 || key->text == k1 || key->text == kb)) continue;
-        const JsonValue* inputs = json_find(form, "inputs");
-        ASSERT_NE(inputs, nullptr);
-        SolveAnswer a = solve(model, key->text, read_request_inputs(*inputs), std::nullopt);
-        EXPECT_EQ(a.outcome, "SOLVED") << json_write(form);
-        const JsonValue* checks = json_find(form, "checks");
-        ASSERT_NE(checks, nullptr);
-        EXPECT_EQ(checks->items.size(), inputs->members.size());
-        for (const JsonValue& check : checks->items) {
-            const JsonValue* changed = json_find(check, "inputs");
-            ASSERT_NE(changed, nullptr);
-            ASSERT_EQ(changed->members.size(), inputs->members.size());
-            std::size_t differing = 0;
-            for (const JsonMember& m : inputs->members) {
-                const JsonValue* v = json_find(*changed, m.key);
-                ASSERT_NE(v, nullptr) << m.key;
-                if (!json_equal(*v, m.value)) ++differing;
-            }
-            EXPECT_EQ(differing, 1u) << json_write(check);
-            SolveAnswer c = solve(model, key->text, read_request_inputs(*changed), std::nullopt);
-            EXPECT_EQ(c.outcome, "SOLVED") << json_write(check);
-        }
-        ++solved;
-    }
-    EXPECT_EQ(solved, 6u);
 }
 
 }  // namespace

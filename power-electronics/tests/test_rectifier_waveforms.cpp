@@ -58,7 +58,7 @@ NativeOutcome run(std::string_view key, const Args& args) {
 // The float output named name of a body's result dict.
 double output(const PyResult& r, std::string_view name) {
     for (const auto& [k, v] : r.value().dict()->items) {
-        if (str_of(k) == name) return v.f();
+        if (str_of(k) == name) return v.as_float();
     }
     ADD_FAILURE() << "no output " << name;
     return nan;
@@ -97,9 +97,8 @@ TEST(RectifierWaveforms, WorkedExamples) {
          "theta_off_deg=93.0367886534, alpha_deg=60.5842049226, dV=21.8779874455, V_avg=159.229980961, "
          "I_D_peak=3.43775646722, conduction_deg=32.4525837309"},
         // wRC = 0.01: alpha is the midpoint of the 200th bracket, (pi / 2) / 2^201
-        // in radians, tiny but not
-        // zero; the ripple is the whole peak and the conduction angle the
-        // whole turn-off angle.
+        // radians, tiny but not zero; the ripple is the whole peak and the
+        // conduction angle the whole turn-off angle.
         {kcap, cap("half-wave", 169.7, 60.0, 1.0, c_fast),
          "theta_off_deg=179.427061302, alpha_deg=2.80035687504e-59, dV=169.7, V_avg=54.0185380813, "
          "I_D_peak=1.697, conduction_deg=179.427061302"},
@@ -188,7 +187,7 @@ TEST(RectifierWaveforms, Refusals) {
 // halving. A halving costs its midpoint (2 units), the residual (5 for the
 // capacitor filter, 4 for the RL load) and the sign test (1); the rest of
 // each body is fixed:
-//   capacitor filter: 47 + 8 n, plus 2 for a midpoint that stops the loop;
+//   capacitor filter: 36 + 8 n, plus 2 for a midpoint that stops the loop;
 //   RL rectifier: 23 + 7 n, the stopping midpoint included;
 //   pulse train: 16.
 TEST(RectifierWaveforms, HalvingsAndWork) {
@@ -199,9 +198,9 @@ TEST(RectifierWaveforms, HalvingsAndWork) {
         uint64_t work;
     };
     const CapCase cap_cases[] = {
-        {"half-wave", 169.7, 60.0, 500.0, 0.0001, 54, 47 + 8 * 54 + 2},
-        {"full-wave", 15.0, 50.0, 100.0, 0.00047, 53, 47 + 8 * 53 + 2},
-        {"half-wave", 169.7, 60.0, 1.0, c_fast, 200, 47 + 8 * 200},
+        {"half-wave", 169.7, 60.0, 500.0, 0.0001, 54, 36 + 8 * 54 + 2},
+        {"full-wave", 15.0, 50.0, 100.0, 0.00047, 53, 36 + 8 * 53 + 2},
+        {"half-wave", 169.7, 60.0, 1.0, c_fast, 200, 36 + 8 * 200},
     };
     for (const CapCase& c : cap_cases) {
         SCOPED_TRACE(c.C);
@@ -248,7 +247,7 @@ TEST(RectifierWaveforms, RuntimeFailuresAreNotHandled) {
     };
     const Case cases[] = {
         {kcap, cap("half-wave", 169.7, 1e-200, 1e-200, 1e-200)},
-        {kcap, cap("full-wave", 169.7, 1e-300, 1e-10, 1e-10)},
+        {kcap, cap("full-wave", 169.7, 1e-300, 1e-100, 1.0)},
         {krl, rl(120.0, 60.0, 1e300, 1e-300)},
     };
     for (const Case& c : cases) {
@@ -271,7 +270,8 @@ TEST(RectifierWaveforms, RuntimeFailuresAreNotHandled) {
 }
 
 // A time constant that overflows is not tested: theta is 90 degrees, the
-// residual sin(a) - 1 is never positive, and V_avg is NaN (inf times 0).
+// residual sin(a) - 1 is negative until sin rounds to 1 just below 90
+// degrees, and V_avg is NaN (inf times 0).
 TEST(RectifierWaveforms, OverflowingTimeConstantPassesThrough) {
     PyResult r = pe_capacitor_filter_exact(str_value("half-wave"), float_value(169.7), float_value(1e200),
                                            float_value(1e200), float_value(1.0));
@@ -282,12 +282,15 @@ TEST(RectifierWaveforms, OverflowingTimeConstantPassesThrough) {
     EXPECT_GT(alpha_deg, 89.99);
     EXPECT_LE(alpha_deg, 90.0);
 
-    // The RL load's wtau overflows: the current never returns to zero
-    // inside the bracket, so beta ends at 360 degrees and V_avg near zero.
+    // The RL load's wtau overflows: the residual 1 - cos(a) stays positive
+    // until it rounds to zero just below 2 pi, so beta ends next to 360
+    // degrees and V_avg near zero.
     PyResult q = pe_half_wave_rl_rectifier(float_value(120.0), float_value(60.0), float_value(1e-300),
                                            float_value(1e10));
     ASSERT_TRUE(q.ok());
-    EXPECT_EQ(output(q, "beta_deg"), 360.0);
+    const double beta_deg = output(q, "beta_deg");
+    EXPECT_GT(beta_deg, 359.99);
+    EXPECT_LE(beta_deg, 360.0);
     EXPECT_EQ(output(q, "theta_deg"), 90.0);
     EXPECT_LT(std::fabs(output(q, "V_avg")), 1e-9);
 }

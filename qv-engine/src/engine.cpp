@@ -337,6 +337,23 @@ ExprScope scope_of(const std::vector<SiPair>& si) {
     return scope;
 }
 
+// The declared inputs that an entry of the request filled, by position (the
+// first 64): a marked input is in the map under its symbol, so the map need
+// not be asked; an unmarked one still is (a record may declare a symbol twice).
+struct GivenInputs {
+    const Procedure& procedure;
+    uint64_t bits = 0;
+
+    void mark(const InputSpec* spec) {
+        const auto at = static_cast<std::size_t>(spec - procedure.inputs.data());
+        if (at < 64) bits |= uint64_t{1} << at;
+    }
+    bool has(const InputSpec* spec) const {
+        const auto at = static_cast<std::size_t>(spec - procedure.inputs.data());
+        return at < 64 && (bits >> at & 1) != 0;
+    }
+};
+
 SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std::span<const InputEntry> inputs) {
     // The number inputs' SI values in the order their names first appeared
     // (a later entry of the same name replaces the value in place), and the
@@ -345,6 +362,7 @@ SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std:
     CoercedInputs coerced;
     si.reserve(inputs.size());
     coerced.reserve(inputs.size());
+    GivenInputs given{procedure};
 
     // 1. Every entry, in request order; the first failing one decides.
     for (const InputEntry& entry : inputs) {
@@ -397,7 +415,15 @@ SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std:
             } else {
                 si.push_back(SiPair{entry.name, si_value});
             }
-            coerced.insert_or_assign(entry.name, coerced_number(si_value));
+            // insert_or_assign(name, coerced_number(si_value)): a new entry is
+            // a default CoercedValue, which already has the Number tag.
+            auto [slot, fresh] = coerced.try_emplace(entry.name);
+            if (fresh) {
+                slot->second.number = si_value;
+            } else {
+                slot->second = coerced_number(si_value);
+            }
+            given.mark(spec);
             continue;
         }
 
@@ -409,13 +435,14 @@ SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std:
                                                                input_value_text(entry.value) + ".");
         }
         coerced.insert_or_assign(entry.name, value.take());
+        given.mark(spec);
     }
 
     // 2. Required inputs.
     std::string missing_symbols;
     std::string missing_meanings;
     for (const InputSpec& spec : procedure.inputs) {
-        if (!spec.required || coerced.count(spec.symbol) != 0) continue;
+        if (!spec.required || given.has(&spec) || coerced.count(spec.symbol) != 0) continue;
         if (!missing_symbols.empty()) {
             missing_symbols += ", ";
             missing_meanings += "; ";
@@ -540,8 +567,10 @@ std::vector<AnswerValue> outputs_to_items(std::vector<NativeOutput>& outputs, co
     items.reserve(outputs.size());
     for (NativeOutput& o : outputs) {
         const OutputSpec* spec = find_output(procedure, o.name);
-        std::string unit = spec ? kind_unit_text(model, spec->kind) : std::string();
-        items.push_back(AnswerValue{std::move(o.name), std::move(o.value), std::move(unit)});
+        AnswerValue& item = items.emplace_back();
+        item.name = std::move(o.name);
+        item.value = std::move(o.value);
+        if (spec) item.unit = kind_unit_text(model, spec->kind);
     }
     outputs.clear();
     return items;

@@ -6,8 +6,10 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -147,6 +149,12 @@ struct BuildHandler {
     std::vector<std::string> keys;
     std::string part;  // pieces of a string, key or number split across events
 
+    BuildHandler() {
+        // Room for a request-sized document without regrowing.
+        values.reserve(16);
+        keys.reserve(16);
+    }
+
     std::string take_text(bj::string_view s) {
         if (part.empty()) return std::string(s.data(), s.size());
         part.append(s.data(), s.size());
@@ -154,7 +162,17 @@ struct BuildHandler {
         part.clear();
         return t;
     }
-    void push_number(bj::string_view s) { values.push_back(json_number_text(take_text(s))); }
+    // A new value of the given kind holding the text, made in place.
+    void push_text(JsonKind kind, bj::string_view s) {
+        JsonValue& v = values.emplace_back();
+        v.kind = kind;
+        if (part.empty()) {
+            v.text.assign(s.data(), s.size());
+        } else {
+            v.text = take_text(s);
+        }
+    }
+    void push_number(bj::string_view s) { push_text(JsonKind::Number, s); }
 
     bool on_document_begin(bj::error_code&) { return true; }
     bool on_document_end(bj::error_code&) { return true; }
@@ -171,17 +189,43 @@ struct BuildHandler {
     }
     bool on_object_begin(bj::error_code&) { return true; }
     bool on_object_end(std::size_t n, bj::error_code&) {
-        std::vector<JsonMember> members;
-        members.reserve(n);
         auto vfirst = values.end() - static_cast<std::ptrdiff_t>(n);
         auto kfirst = keys.end() - static_cast<std::ptrdiff_t>(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            members.push_back(JsonMember{std::move(kfirst[static_cast<std::ptrdiff_t>(i)]),
-                                         std::move(vfirst[static_cast<std::ptrdiff_t>(i)])});
+        JsonValue obj;
+        obj.kind = JsonKind::Object;
+        if (n <= kLinearKeyScan) {
+            // The members moved straight in; a repeated key keeps its first
+            // position and takes the later value (as json_object does).
+            std::vector<JsonMember>& out = obj.members;
+            out.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::string& key = kfirst[static_cast<std::ptrdiff_t>(i)];
+                JsonValue& value = vfirst[static_cast<std::ptrdiff_t>(i)];
+                JsonMember* earlier = nullptr;
+                for (JsonMember& e : out) {
+                    if (e.key == key) {
+                        earlier = &e;
+                        break;
+                    }
+                }
+                if (earlier != nullptr) {
+                    earlier->value = std::move(value);
+                } else {
+                    out.push_back(JsonMember{std::move(key), std::move(value)});
+                }
+            }
+        } else {
+            std::vector<JsonMember> members;
+            members.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                members.push_back(JsonMember{std::move(kfirst[static_cast<std::ptrdiff_t>(i)]),
+                                             std::move(vfirst[static_cast<std::ptrdiff_t>(i)])});
+            }
+            fill_members(obj, std::move(members));
         }
         values.erase(vfirst, values.end());
         keys.erase(kfirst, keys.end());
-        values.push_back(json_object(std::move(members)));
+        values.push_back(std::move(obj));
         return true;
     }
     bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
@@ -189,7 +233,7 @@ struct BuildHandler {
         return true;
     }
     bool on_string(bj::string_view s, std::size_t, bj::error_code&) {
-        values.push_back(json_string(take_text(s)));
+        push_text(JsonKind::String, s);
         return true;
     }
     bool on_key_part(bj::string_view s, std::size_t, bj::error_code&) {
@@ -197,7 +241,11 @@ struct BuildHandler {
         return true;
     }
     bool on_key(bj::string_view s, std::size_t, bj::error_code&) {
-        keys.push_back(take_text(s));
+        if (part.empty()) {
+            keys.emplace_back(s.data(), s.size());
+        } else {
+            keys.push_back(take_text(s));
+        }
         return true;
     }
     bool on_number_part(bj::string_view s, bj::error_code&) {
@@ -285,15 +333,51 @@ Result<JsonValue> json_parse(std::string_view text, std::size_t max_depth) {
 // Writer
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// True for the bytes a JSON string escapes: below 0x20, '"' and '\\'.
+bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// The bytes of w (read little-endian) that need an escape, each marked by
+// its 0x80 bit. The lowest marked byte is always a real one (a borrow only
+// travels upwards); marks above it may be spurious.
+uint64_t escape_marks(uint64_t w) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    const uint64_t below_space = (w - ones * 0x20) & ~w & highs;
+    const uint64_t q = w ^ (ones * static_cast<unsigned char>('"'));
+    const uint64_t b = w ^ (ones * static_cast<unsigned char>('\\'));
+    return below_space | ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
+}
+
+// The first byte at or after p that needs an escape, or end.
+const char* find_escape(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, p, sizeof w);
+            if (const uint64_t marks = escape_marks(w); marks != 0) {
+                return p + (std::countr_zero(marks) >> 3);
+            }
+            p += 8;
+        }
+    }
+    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+}  // namespace
+
 void json_quote_to(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + s.size() + 2);
     out.push_back('"');
-    std::size_t run = 0;  // start of the pending run of unescaped bytes
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(s.data() + run, i - run);
-        run = i + 1;
+    const char* run = s.data();  // start of the pending run of unescaped bytes
+    const char* const end = s.data() + s.size();
+    for (const char* p = find_escape(run, end); p != end; p = find_escape(run, end)) {
+        out.append(run, static_cast<std::size_t>(p - run));
+        run = p + 1;
+        const unsigned char c = static_cast<unsigned char>(*p);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -309,7 +393,7 @@ void json_quote_to(std::string& out, std::string_view s) {
                 break;
         }
     }
-    out.append(s.data() + run, s.size() - run);
+    out.append(run, static_cast<std::size_t>(end - run));
     out.push_back('"');
 }
 
@@ -384,6 +468,10 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// 10^0 .. 10^22: every one is an exact double.
+constexpr double kExactPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
 std::optional<double> decimal_to_f64(std::string_view text) {
@@ -402,12 +490,14 @@ std::optional<double> decimal_to_f64(std::string_view text) {
     bool nonzero = false;
     std::size_t int_digits = 0;
     std::size_t frac_digits = 0;
+    uint64_t w = 0;  // the digits as an integer; meaningful for at most 19 of them
     while (i < n && is_digit(text[i])) {
         if (nonzero) {
             ++lead;
         } else if (text[i] != '0') {
             nonzero = true;
         }
+        w = w * 10 + static_cast<uint64_t>(text[i] - '0');
         ++int_digits;
         ++i;
     }
@@ -418,6 +508,7 @@ std::optional<double> decimal_to_f64(std::string_view text) {
                 --lead;
                 if (text[i] != '0') nonzero = true;
             }
+            w = w * 10 + static_cast<uint64_t>(text[i] - '0');
             ++frac_digits;
             ++i;
         }
@@ -440,6 +531,18 @@ std::optional<double> decimal_to_f64(std::string_view text) {
     }
     if (i != n) return std::nullopt;
     if (!nonzero) return negative ? -0.0 : 0.0;
+
+    // At most 19 digits whose integer is exact in a double, scaled by a power
+    // of ten that is too: one correctly rounded operation gives the nearest
+    // double, as the full reader would.
+    if (int_digits + frac_digits <= 19) {
+        const int64_t scale = exponent - static_cast<int64_t>(frac_digits);
+        if (w <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            const double digits = static_cast<double>(w);
+            const double value = scale >= 0 ? digits * kExactPow10[scale] : digits / kExactPow10[-scale];
+            return negative ? -value : value;
+        }
+    }
 
     double value = 0.0;
     auto r = std::from_chars(text.data() + body, text.data() + n, value, std::chars_format::general);

@@ -1,10 +1,12 @@
 // Number text: float repr and format_number.
 #include "num.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace qv {
@@ -52,6 +54,148 @@ bool put_special(std::string& out, double x) {
     return false;
 }
 
+// ---------------------------------------------------------------------------
+// Twelve correctly rounded digits by exact integer arithmetic
+// ---------------------------------------------------------------------------
+
+// 10^0 .. 10^22: every one is an exact double.
+constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr uint64_t pow5(int n) {
+    uint64_t r = 1;
+    for (int i = 0; i < n; ++i) r *= 5;
+    return r;
+}
+
+// 5^0 .. 5^22 (below 2^52).
+constexpr std::array<uint64_t, 23> kPow5 = [] {
+    std::array<uint64_t, 23> t{};
+    for (int i = 0; i < 23; ++i) t[static_cast<size_t>(i)] = pow5(i);
+    return t;
+}();
+
+constexpr uint64_t kLow12 = 100000000000ULL;    // 10^11
+constexpr uint64_t kHigh12 = 1000000000000ULL;  // 10^12
+
+using u128 = unsigned __int128;
+
+// A positive value as n * 10^(e - 11) with 10^11 <= n < 10^12.
+struct Digits12 {
+    uint64_t n;
+    int e;
+};
+
+// floor(v) of v = num / den (den > 0) capped at 2^64 - 1, and how the
+// fraction compares with one half (-1 below, 0 equal, 1 above).
+struct Scaled {
+    uint64_t floor_v;
+    int half;
+};
+
+Scaled scaled_quotient(u128 num, u128 den) {
+    const u128 q = num / den;
+    const u128 r = num - q * den;
+    const u128 twice = r << 1;  // r < den < 2^127
+    const int half = twice < den ? -1 : (twice == den ? 0 : 1);
+    return Scaled{q > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(q), half};
+}
+
+// v = x * 10^p for x = m * 2^k, exactly, as floor and half comparison;
+// nothing when the shifts leave 128 bits (the caller falls back).
+std::optional<Scaled> scale_by_pow10(uint64_t m, int k, int p) {
+    if (p >= 0) {
+        const u128 a = static_cast<u128>(m) * kPow5[static_cast<size_t>(p)];  // below 2^105
+        const int s = k + p;
+        if (s >= 0) {
+            if (s > 20) return std::nullopt;
+            return Scaled{(a << s) > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(a << s), -1};
+        }
+        const int t = -s;
+        if (t >= 127) return std::nullopt;
+        const u128 floor_v = a >> t;
+        const u128 rest = a - (floor_v << t);
+        const u128 half = static_cast<u128>(1) << (t - 1);
+        const int cmp = rest < half ? -1 : (rest == half ? 0 : 1);
+        return Scaled{floor_v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(floor_v), cmp};
+    }
+    const u128 five = kPow5[static_cast<size_t>(-p)];
+    const int d = k + p;  // x * 10^p = m * 2^(k+p) / 5^(-p)
+    if (d >= 0) {
+        if (d > 70) return std::nullopt;
+        return scaled_quotient(static_cast<u128>(m) << d, five);
+    }
+    if (-d > 70) return std::nullopt;
+    return scaled_quotient(m, five << -d);
+}
+
+// x (finite, positive, normal) rounded to 12 significant digits, ties to
+// even on its exact binary value, for decimal exponents -11 .. 33; nothing
+// elsewhere.
+std::optional<Digits12> twelve_digits(double x) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF) return std::nullopt;
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int k = biased - 1075;  // x = m * 2^k
+    // floor(log10(2^(k+52))): the decimal exponent or one below it.
+    int e = ((k + 52) * 78913) >> 18;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int p = 11 - e;
+        if (p < -22 || p > 22) return std::nullopt;
+        const std::optional<Scaled> v = scale_by_pow10(m, k, p);
+        if (!v) return std::nullopt;
+        if (v->floor_v < kLow12) {
+            --e;
+            continue;
+        }
+        if (v->floor_v >= kHigh12) {
+            ++e;
+            continue;
+        }
+        uint64_t n = v->floor_v;
+        if (v->half > 0 || (v->half == 0 && (n & 1) != 0)) ++n;
+        if (n == kHigh12) {
+            n = kLow12;
+            ++e;
+            if (11 - e < -22) return std::nullopt;
+        }
+        return Digits12{n, e};
+    }
+    return std::nullopt;
+}
+
+// The double nearest to n * 10^(e - 11): one correctly rounded operation on
+// two exact doubles.
+double digits12_value(const Digits12& d) {
+    const int p = 11 - d.e;
+    const double n = static_cast<double>(d.n);
+    return p >= 0 ? n / kPow10[static_cast<size_t>(p)] : n * kPow10[static_cast<size_t>(-p)];
+}
+
+// The shortest round-trip digits of |x| and their decimal exponent when
+// they number at most 12: then the 12 correctly rounded digits read back to
+// x, and no other decimal of at most 12 digits can (two such decimals lie
+// further apart than a double's spacing), so they are the shortest with
+// their zeros dropped. Nothing otherwise.
+bool short_repr_digits(double x, char* digits, size_t& nd, int& e) {
+    const std::optional<Digits12> d = twelve_digits(std::fabs(x));
+    if (!d || digits12_value(*d) != std::fabs(x)) return false;
+    uint64_t n = d->n;
+    nd = 12;
+    while (n % 10 == 0) {
+        n /= 10;
+        --nd;
+    }
+    for (size_t i = nd; i-- > 0;) {
+        digits[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    e = d->e;
+    return true;
+}
+
 }  // namespace
 
 void float_repr_append(std::string& out, double x) {
@@ -62,11 +206,14 @@ void float_repr_append(std::string& out, double x) {
     }
     // The shortest round-trip digits of |x| in scientific form: at most 17
     // digits, a point, and "e-324".
-    char sci[40];
-    auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
     char digits[24];
     int e = 0;
-    size_t nd = split_scientific(sci, res.ptr, digits, e);
+    size_t nd = 0;
+    if (!short_repr_digits(x, digits, nd, e)) {
+        char sci[40];
+        auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+        nd = split_scientific(sci, res.ptr, digits, e);
+    }
 
     // Longest output: sign, "0.", 3 zeros and 17 digits; or sign, 17 digits,
     // zeros up to 16 places and ".0".

@@ -5,6 +5,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -167,6 +169,20 @@ constexpr UnitSymbol kSymbols[] = {
     {"mmHg", {1, -1, -2, 0, 0, 0, 0, 0}, 133.322387415, false},
 };
 static_assert(sizeof(kSymbols) / sizeof(kSymbols[0]) == 49);
+
+// For each first byte, the table positions of the symbols that start with
+// it, in table order (0xFF ends a row).
+constexpr std::array<std::array<uint8_t, 8>, 256> kSymbolsByFirstByte = [] {
+    std::array<std::array<uint8_t, 8>, 256> rows{};
+    for (auto& row : rows) row.fill(0xFF);
+    for (size_t i = 0; i < std::size(kSymbols); ++i) {
+        auto& row = rows[static_cast<unsigned char>(kSymbols[i].token[0])];
+        size_t k = 0;
+        while (row[k] != 0xFF) ++k;
+        row[k] = static_cast<uint8_t>(i);
+    }
+    return rows;
+}();
 
 units::Unit unit_one_dim(int index, double scale, double offset) {
     units::Unit u;
@@ -471,8 +487,11 @@ std::optional<Dimension> dimension_pow(const Dimension& d, int64_t p, int64_t q)
 
 const UnitSymbol* unit_symbol(std::string_view token) {
     if (token.empty()) return nullptr;
-    for (const UnitSymbol& s : kSymbols)
-        if (s.token.size() == token.size() && s.token[0] == token[0] && s.token == token) return &s;
+    for (uint8_t at : kSymbolsByFirstByte[static_cast<unsigned char>(token[0])]) {
+        if (at == 0xFF) break;
+        const UnitSymbol& s = kSymbols[at];
+        if (s.token == token) return &s;
+    }
     return nullptr;
 }
 
@@ -488,6 +507,26 @@ void normalise_unit_char(char32_t c, std::string& out) {
 }
 
 Result<units::Unit> parse_unit(std::string_view text) {
+    // A word of ASCII letters only ("V", "kHz", "ohm") is a single token and
+    // reads as a table symbol, a special word or a prefixed table symbol;
+    // a word that is none of these takes the general road for its message.
+    if (!text.empty() && text.size() <= 60 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
+        units::Unit u;
+        if (const UnitSymbol* sym = unit_symbol(text)) {
+            set_from_symbol(u, *sym, 1.0);
+            return u;
+        }
+        if (std::optional<units::Unit> special = special_word(text)) return *special;
+        const double pf = prefix_factor(static_cast<unsigned char>(text[0]));
+        if (pf != 0.0 && text.size() > 1) {
+            const UnitSymbol* rest = unit_symbol(text.substr(1));
+            if (rest != nullptr && rest->prefixable) {
+                set_from_symbol(u, *rest, pf);
+                return u;
+            }
+        }
+    }
     // 1. Normalise characters; 2. "**" becomes "^".
     std::string norm;
     norm.reserve(text.size());
