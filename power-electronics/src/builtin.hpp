@@ -19,6 +19,7 @@
 //   make_builtin_model, builtin_model_setups      - set-up pieces (also for tests)
 //   ProcedureRow, procedure_row, procedure_table  - the dispatch table
 //   dispatch_procedure, dispatch_row              - the native hook
+//   RowArgs                                       - a row's arguments from the map
 //   run_procedure, fmt_error_kind                 - the generic runner
 //   compare_values                                - one output of two runs compared
 //   check_positive_inputs .. require              - input checks
@@ -138,6 +139,14 @@ void dispatch_procedure(std::string_view key, const CoercedInputs& inputs, Nativ
 // dispatch_procedure's work once the row is found.
 void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOutcome& out);
 
+// A row's arguments as read from the map: the entry of each input symbol in
+// declaration order (nullptr when absent) and the argument vector, whose
+// storage the re-run uses again.
+struct RowArgs {
+    std::array<const CoercedValue*, kMaxProcedureInputs> entries{};
+    ValueVec values;
+};
+
 // ---------------------------------------------------------------------------
 // The generic runner
 // ---------------------------------------------------------------------------
@@ -149,6 +158,9 @@ void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOu
 // inputs rebuilt from the map and read back by name.
 void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs& inputs,
                    NativeOutcome& out);
+// The same with the row's entries already found in the map (as dispatch_row
+// finds them): the re-run reads its inputs from those entries.
+void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, NativeOutcome& out);
 
 // Debug text of a failure: Kind, or Kind("message") with the message quoted
 // and escaped (\" \\ \n \r \t \0, other unprintable characters as \u{hex}).

@@ -72,19 +72,20 @@ const ProcedureRow* find_procedure_row(std::string_view key) {
 }
 
 void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOutcome& out) {
-    ValueVec args;
-    args.reserve(row.input_count);
-    for (std::string_view symbol : row.symbols()) {
-        auto entry = inputs.find(std::string(symbol));
+    RowArgs args;
+    args.values.reserve(row.input_count);
+    for (std::size_t i = 0; i < row.input_count; ++i) {
+        auto entry = inputs.find(std::string(row.inputs[i]));
         if (entry == inputs.end()) {
             // The values made so far are released with args; the body does not run.
             out = NativeOutcome{};
             return;
         }
-        args.push_back(value_from_input(entry->second));
+        args.entries[i] = &entry->second;
+        args.values.push_back(value_from_input(entry->second));
     }
-    PyResult first = row.body(std::move(args));
-    run_procedure(row, std::move(first), inputs, out);
+    PyResult first = row.body(std::move(args.values));
+    run_procedure(row, std::move(first), args, out);
 }
 
 void dispatch_procedure(std::string_view key, const CoercedInputs& inputs, NativeOutcome& out) {

@@ -57,7 +57,10 @@ bool holds_nan(const PyValue& v) {
 // The first run's value under the key k (keys matched with ==), or nullptr.
 const PyValue* find_output(const DictObj& first, const PyValue& k) {
     for (const auto& kv : first.items) {
-        if (kv.first.is(Tag::Str) && k.is(Tag::Str) ? str_of(kv.first) == str_of(k) : py_eq(kv.first, k)) {
+        const bool same = kv.first.is(Tag::Str) && k.is(Tag::Str)
+                              ? kv.first.str() == k.str() || str_of(kv.first) == str_of(k)
+                              : py_eq(kv.first, k);
+        if (same) {
             return &kv.second;
         }
     }
@@ -68,17 +71,18 @@ const PyValue* find_output(const DictObj& first, const PyValue& k) {
 // the map (each entry's value_from_input under its symbol), runs the body a
 // second time and folds compare_values over the second run's outputs. Its
 // value is the residual as a runtime value; its failure is a failed check.
-// D is read in place: looking a symbol up in the map gives what looking it
-// up in D gives.
-PyResult run_check(const ProcedureRow& row, const PyValue& first, const CoercedInputs& inputs) {
-    ValueVec args;
-    args.reserve(row.input_count);
-    for (std::string_view symbol : row.symbols()) {
-        auto entry = inputs.find(std::string(symbol));
-        if (entry == inputs.end()) return float_value(kInf);  // D[symbol] fails with a Key error
-        args.push_back(value_from_input(entry->second));
+// D is read in place: the map's entry of a symbol (found once, in args)
+// gives what looking the symbol up in D gives.
+PyResult run_check(const ProcedureRow& row, const PyValue& first, RowArgs& args) {
+    ValueVec& values = args.values;
+    values.clear();
+    values.reserve(row.input_count);
+    for (std::size_t i = 0; i < row.input_count; ++i) {
+        const CoercedValue* entry = args.entries[i];
+        if (entry == nullptr) return float_value(kInf);  // D[symbol] fails with a Key error
+        values.push_back(value_from_input(*entry));
     }
-    PyResult second = row.body(std::move(args));
+    PyResult second = row.body(std::move(values));
     if (!second.ok()) {
         if (second.error().kind == ErrKind::Unsupported) return second.take_error();
         return float_value(kInf);
@@ -132,6 +136,15 @@ std::string residual_text(double x) {
 
 void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs& inputs,
                    NativeOutcome& out) {
+    RowArgs args;
+    for (std::size_t i = 0; i < row.input_count; ++i) {
+        auto entry = inputs.find(std::string(row.inputs[i]));
+        if (entry != inputs.end()) args.entries[i] = &entry->second;
+    }
+    run_procedure(row, std::move(first), args, out);
+}
+
+void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, NativeOutcome& out) {
     out = NativeOutcome{};
     // 1. A failed first run.
     if (!first.ok()) {
@@ -155,14 +168,16 @@ void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs&
         BorrowRead guard(d->borrow);
         outputs.reserve(d->items.size());
         for (const auto& [k, v] : d->items) {
-            outputs.push_back(NativeOutput{k.is(Tag::Str) ? str_of(k) : py_str(k), value_to_json(v)});
+            NativeOutput& output = outputs.emplace_back();
+            output.name = k.is(Tag::Str) ? str_of(k) : py_str(k);
+            output.value = value_to_json(v);
             if (holds_nan(v)) out.nan_output = true;
         }
     }
 
     // 4-6. The check on the inputs rebuilt from the map, and the residual.
     double residual = std::numeric_limits<double>::quiet_NaN();
-    PyResult check = run_check(row, result, inputs);
+    PyResult check = run_check(row, result, args);
     if (check.ok()) {
         Result<double> r = py_to_f64(check.value());
         if (r.ok()) {

@@ -1,8 +1,182 @@
 // Procedures: heat sinks and Foster thermal networks.
+// Every arithmetic step is one runtime operation, in the order and grouping
+// of the formula beside it, left operand first.
+#include "builtin.hpp"
+#include "numeric_helpers.hpp"
 #include "procedures.hpp"
+#include "py_arith.hpp"
+#include "py_compare.hpp"
+#include "py_convert.hpp"
+#include "py_subscript.hpp"
+#include "pymath.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace qv {
 
-std::span<const ProcedureRow> thermal_rows() { return {}; }
+namespace {
+
+const PyValue k_i12 = int_value(12);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Several devices on one isothermal heat sink
+// ---------------------------------------------------------------------------
+
+PyResult pe_thermal_shared_heatsink(PyValue P, PyValue Rjc, PyValue Rcs, PyValue Rsa, PyValue Ta) {
+    // A list of 1 to 12 losses; each part only while the parts before it hold.
+    bool shaped = P.is(Tag::List);
+    if (shaped) {
+        QV_TRY(PyValue n, py_len(P));
+        QV_TRY(shaped, py_le(k_i1, n));
+        if (shaped) {
+            QV_TRY(shaped, py_le(n, k_i12));
+        }
+    }
+    QV_CHECK(require(shaped, "give 1 to 12 device losses"));
+    // Every loss a finite number at least 0, before the resistances.
+    {
+        const PyValue names = str_value("every device loss");
+        QV_TRY(PyIter walk, py_iter(P));
+        while (std::optional<PyValue> p = py_iter_next(walk)) {
+            QV_CHECK(check_nonnegative(names, tuple_from_vec({std::move(*p)})));
+        }
+    }
+    QV_CHECK(check_positive_inputs(str_value("the thermal resistances and Ta"), tuple_from_vec({Rjc, Rcs, Rsa, Ta})));
+    // P_total = ((0.0 + P[0]) + P[1]) + ...
+    PyValue P_total = k_f0;
+    {
+        QV_TRY(PyIter walk, py_iter(P));
+        while (std::optional<PyValue> p = py_iter_next(walk)) {
+            QV_TRY(P_total, py_iadd(P_total, *p));
+        }
+    }
+    // Ts = Ta + (Rsa P_total)
+    QV_TRY(PyValue sink_rise, py_mul(Rsa, P_total));
+    QV_TRY(PyValue Ts, py_add(Ta, sink_rise));
+    // Tj[k] = Ts + P[k] (Rjc + Rcs), the sum formed anew for every device
+    ValueVec junctions;
+    {
+        QV_TRY(PyIter walk, py_iter(P));
+        while (std::optional<PyValue> p = py_iter_next(walk)) {
+            QV_TRY(PyValue r, py_add(Rjc, Rcs));
+            QV_TRY(PyValue rise, py_mul(*p, r));
+            QV_TRY(PyValue t, py_add(Ts, rise));
+            push_value(junctions, std::move(t));
+        }
+    }
+    const PyValue Tj = list_value(std::move(junctions));
+    // Tj_max = max(Tj); Tj_max_C = max(Tj) - 273.15, the maximum taken again
+    QV_TRY(PyValue Tj_max, py_min_max({&Tj, 1}, true));
+    QV_TRY(PyValue hottest, py_min_max({&Tj, 1}, true));
+    QV_TRY(PyValue offset, tls_kelvin_offset());
+    QV_TRY(PyValue Tj_max_C, py_sub(hottest, offset));
+    return finish_outputs(
+        output_dict({{"P_total", P_total}, {"Ts", Ts}, {"Tj", Tj}, {"Tj_max", Tj_max}, {"Tj_max_C", Tj_max_C}}));
+}
+
+// ---------------------------------------------------------------------------
+// Foster network: one pulse
+// ---------------------------------------------------------------------------
+
+PyResult pe_foster_transient_thermal(PyValue R, PyValue tau, PyValue P, PyValue tp) {
+    QV_CHECK(check_foster_network(R, tau));
+    QV_CHECK(check_positive_inputs(str_value("P and tp"), tuple_from_vec({P, tp})));
+    PyValue Zth = k_f0;
+    PyValue Rth_total = k_f0;
+    QV_TRY(PyValue n, py_len(R));
+    QV_TRY(int64_t count, py_to_i64(n));
+    for (int64_t i = 0; i < count; ++i) {
+        const PyValue index = int_value(i);
+        QV_TRY(PyValue Ri, py_getitem(R, index));
+        QV_TRY(PyValue taui, py_getitem(tau, index));
+        // x = (-tp) / tau[i]
+        QV_TRY(PyValue neg_tp, py_neg(tp));
+        QV_TRY(PyValue x, py_truediv(neg_tp, taui));
+        // Zth += R[i] (1.0 - exp(x))
+        QV_TRY(PyValue decay, math_call("exp", x));
+        QV_TRY(PyValue charged, py_sub(k_f1, decay));
+        QV_TRY(PyValue term, py_mul(Ri, charged));
+        QV_TRY(Zth, py_iadd(Zth, term));
+        // Rth_total += R[i]
+        QV_TRY(Rth_total, py_iadd(Rth_total, Ri));
+    }
+    // dTj = P Zth; dTj_steady = P Rth_total
+    QV_TRY(PyValue dTj, py_mul(P, Zth));
+    QV_TRY(PyValue dTj_steady, py_mul(P, Rth_total));
+    return finish_outputs(
+        output_dict({{"Zth", Zth}, {"dTj", dTj}, {"Rth_total", Rth_total}, {"dTj_steady", dTj_steady}}));
+}
+
+// ---------------------------------------------------------------------------
+// Foster network: periodic steady state of a pulse train
+// ---------------------------------------------------------------------------
+
+PyResult pe_foster_periodic_pulses(PyValue R, PyValue tau, PyValue P, PyValue tp, PyValue T) {
+    QV_CHECK(check_foster_network(R, tau));
+    QV_CHECK(check_positive_inputs(str_value("P, tp and T"), tuple_from_vec({P, tp, T})));
+    QV_TRY(bool shorter, py_lt(tp, T));
+    QV_CHECK(require(shorter, "the pulse must be shorter than the period"));
+    PyValue dT_peak = k_f0;
+    PyValue dT_min = k_f0;
+    PyValue Rth = k_f0;
+    QV_TRY(PyValue n, py_len(R));
+    QV_TRY(int64_t count, py_to_i64(n));
+    for (int64_t i = 0; i < count; ++i) {
+        const PyValue index = int_value(i);
+        QV_TRY(PyValue Ri, py_getitem(R, index));
+        QV_TRY(PyValue taui, py_getitem(tau, index));
+        // a = -expm1((-tp) / tau[i]): 1 - e^(-tp/tau) at full accuracy
+        QV_TRY(PyValue neg_tp, py_neg(tp));
+        QV_TRY(PyValue on_ratio, py_truediv(neg_tp, taui));
+        QV_TRY(PyValue on_m1, math_call("expm1", on_ratio));
+        QV_TRY(PyValue a, py_neg(on_m1));
+        // b = -expm1((-T) / tau[i])
+        QV_TRY(PyValue neg_T, py_neg(T));
+        QV_TRY(PyValue period_ratio, py_truediv(neg_T, taui));
+        QV_TRY(PyValue period_m1, math_call("expm1", period_ratio));
+        QV_TRY(PyValue b, py_neg(period_m1));
+        // dT_peak += ((P R[i]) a) / b
+        QV_TRY(PyValue PR, py_mul(P, Ri));
+        QV_TRY(PyValue PRa, py_mul(PR, a));
+        QV_TRY(PyValue peak_term, py_truediv(PRa, b));
+        QV_TRY(dT_peak, py_iadd(dT_peak, peak_term));
+        // dT_min += (((P R[i]) a) exp((-(T - tp)) / tau[i])) / b
+        QV_TRY(PyValue PR_again, py_mul(P, Ri));
+        QV_TRY(PyValue PRa_again, py_mul(PR_again, a));
+        QV_TRY(PyValue off_time, py_sub(T, tp));
+        QV_TRY(PyValue neg_off, py_neg(off_time));
+        QV_TRY(PyValue off_ratio, py_truediv(neg_off, taui));
+        QV_TRY(PyValue off_decay, math_call("exp", off_ratio));
+        QV_TRY(PyValue decayed, py_mul(PRa_again, off_decay));
+        QV_TRY(PyValue min_term, py_truediv(decayed, b));
+        QV_TRY(dT_min, py_iadd(dT_min, min_term));
+        // Rth += R[i]
+        QV_TRY(Rth, py_iadd(Rth, Ri));
+    }
+    // dT_avg = ((P Rth) tp) / T
+    QV_TRY(PyValue PRth, py_mul(P, Rth));
+    QV_TRY(PyValue energy, py_mul(PRth, tp));
+    QV_TRY(PyValue dT_avg, py_truediv(energy, T));
+    // ripple = dT_peak - dT_min, from the unrounded sums
+    QV_TRY(PyValue ripple, py_sub(dT_peak, dT_min));
+    return finish_outputs(
+        output_dict({{"dT_peak", dT_peak}, {"dT_min", dT_min}, {"dT_avg", dT_avg}, {"ripple", ripple}}));
+}
+
+namespace {
+
+constexpr ProcedureRow kRows[] = {
+    procedure_row<pe_foster_periodic_pulses>("pe_foster_periodic_pulses", "R", "tau", "P", "tp", "T"),
+    procedure_row<pe_foster_transient_thermal>("pe_foster_transient_thermal", "R", "tau", "P", "tp"),
+    procedure_row<pe_thermal_shared_heatsink>("pe_thermal_shared_heatsink", "P", "Rjc", "Rcs", "Rsa", "Ta"),
+};
+
+}  // namespace
+
+std::span<const ProcedureRow> thermal_rows() { return kRows; }
 
 }  // namespace qv

@@ -330,7 +330,7 @@ TEST(AcDrives, RuntimeFailures) {
 // output): 2 * body + 2 * outputs. The body counts follow the formulas one
 // operation at a time, the shared checks (one comparison per value, two for
 // the pole-pair range and the duty cycle) and one finishing addition per
-// float output.
+// non-zero float output.
 TEST(AcDrives, WorkUnits) {
     struct Case {
         const char* key;

@@ -123,8 +123,11 @@ TEST(DcDrives, WorkedExamples) {
         {kcr, rect("three-phase", 415.0, deg90, 0.2, 2.0, 50.0),
          "Va=0.0, Ea=-10.0, omega=-5.0, rpm=-47.7464829276, T=100.0, P=-500.0, "
          "mode=\"reverse (regenerating against an active load)\""},
-        // Outside the snap zone the residue stays and the sign decides.
-        {kcr, rect("single-phase", 230.0, deg90 - 1e-9, 1.0, 1.0, 1e-8), "X"},
+        // Outside the snap zone the residue stays: a small enough drop
+        // leaves a positive speed.
+        {kcr, rect("single-phase", 230.0, deg90 - 1e-9, 1.0, 1.0, 1e-8),
+         "Va=2.07072782529e-07, Ea=1.97072782529e-07, omega=1.97072782529e-07, rpm=1.8819064493e-06, T=1e-08, "
+         "P=1.97072782529e-15, mode=\"motoring\""},
         // A speed of exactly 0 is motoring.
         {kcr, rect("single-phase", 230.0, 0.0, va_single_230, 1.0, 1.0),
          "Va=207.072752716, Ea=0.0, omega=0.0, rpm=0.0, T=1.0, P=0.0, mode=\"motoring\""},

@@ -10,8 +10,11 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -49,6 +52,76 @@ const Kind* find_kind(const Model& model, std::string_view kind) {
     if (model.kinds.empty()) return nullptr;
     auto it = model.kinds.find(std::string(kind));
     return it == model.kinds.end() ? nullptr : &it->second;
+}
+
+// The kind lookups of one answer: a procedure's inputs and outputs share a
+// few kinds, so each kind name is looked up in the model once. The names
+// are the model's own texts, alive as long as the model.
+struct KindMemo {
+    const Model& model;
+    std::array<std::pair<std::string_view, const Kind*>, 8> seen{};
+    std::size_t count = 0;
+
+    const Kind* find(std::string_view kind) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (seen[i].first == kind) return seen[i].second;
+        }
+        const Kind* k = find_kind(model, kind);
+        if (count < seen.size()) seen[count++] = {kind, k};
+        return k;
+    }
+
+    // kind_unit_text through the memo.
+    std::string unit_text(std::string_view kind) {
+        if (kind == "number") return std::string();
+        const Kind* k = find(kind);
+        return k ? k->unit : std::string();
+    }
+};
+
+std::vector<AnswerValue> items_of_outputs(std::vector<NativeOutput>& outputs, const Procedure& procedure,
+                                          KindMemo& kinds) {
+    std::vector<AnswerValue> items;
+    items.reserve(outputs.size());
+    for (NativeOutput& o : outputs) {
+        const OutputSpec* spec = find_output(procedure, o.name);
+        AnswerValue& item = items.emplace_back();
+        item.name = std::move(o.name);
+        item.value = std::move(o.value);
+        if (spec) item.unit = kinds.unit_text(spec->kind);
+    }
+    outputs.clear();
+    return items;
+}
+
+SolveAnswer solved_answer(const Procedure& procedure, std::vector<AnswerValue> items, double residual,
+                          std::vector<SiPair> si, KindMemo& kinds) {
+    const OutputSpec* primary = find_output(procedure, procedure.primary);
+    SolveAnswer a;
+    if (residual <= 1e-9) {
+        a.outcome = std::string(k_outcome_solved);
+        for (const AnswerValue& item : items) {
+            if (item.name != procedure.primary) continue;
+            if (item.value.is_number()) {
+                std::optional<double> x = decimal_to_f64(item.value.text);
+                if (x && std::isfinite(*x)) a.value = *x;
+            }
+            break;
+        }
+        a.values = std::move(items);
+    } else {
+        a.outcome = std::string(k_outcome_internal_error);
+        a.message = std::string(k_check_message);
+    }
+    a.unit = primary ? kinds.unit_text(primary->kind) : std::string();
+    a.solved_for = procedure.primary;
+    a.si = std::move(si);
+    a.target = procedure.primary;
+    if (primary) a.phrase = primary->meaning;
+    a.assumptions = procedure.assumptions;
+    a.name = procedure.name;
+    a.equation = procedure.method;
+    return a;
 }
 
 // ---------------------------------------------------------------------------
@@ -363,6 +436,7 @@ SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std:
     si.reserve(inputs.size());
     coerced.reserve(inputs.size());
     GivenInputs given{procedure};
+    KindMemo kinds{model};
 
     // 1. Every entry, in request order; the first failing one decides.
     for (const InputEntry& entry : inputs) {
@@ -380,7 +454,7 @@ SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std:
 
         if (number_road) {
             double si_value = 0.0;
-            const Kind* kind = spec->kind == "number" ? nullptr : find_kind(model, spec->kind);
+            const Kind* kind = spec->kind == "number" ? nullptr : kinds.find(spec->kind);
             if (!kind) {
                 std::optional<double> x = read_plain_number(entry.value);
                 if (!x) {
@@ -493,8 +567,8 @@ SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std:
                 // An output that is NaN would reach the answer as null and slip past
                 // the re-run check (two NaNs never raise the residual): not solved.
                 double residual = out.nan_output ? kNaN : out.residual;
-                return answer_solved(procedure, outputs_to_items(out.outputs, procedure, model), residual,
-                                     std::move(si), model);
+                return solved_answer(procedure, items_of_outputs(out.outputs, procedure, kinds), residual,
+                                     std::move(si), kinds);
             }
         }
         return answer_internal_error();
@@ -509,11 +583,131 @@ SolveAnswer solve_procedure(const Model& model, const Procedure& procedure, std:
 // JSON form
 // ---------------------------------------------------------------------------
 
-void write_double(std::string& out, double x) {
-    if (std::isfinite(x)) {
-        float_repr_append(out, x);
-    } else {
-        out += "null";
+// The answer's JSON text goes through a buffer on the stack and reaches the
+// output string in a few large pieces: the answer is many short pieces, and
+// appending each to a string on its own costs more than copying its bytes.
+struct AnswerSink {
+    std::string& out;
+    std::string scratch;  // number texts, made by float_repr_append
+    std::size_t used = 0;
+    char buf[2048];
+
+    explicit AnswerSink(std::string& o) : out(o) {}
+    AnswerSink(const AnswerSink&) = delete;
+    AnswerSink& operator=(const AnswerSink&) = delete;
+    ~AnswerSink() { flush(); }
+
+    void flush() {
+        out.append(buf, used);
+        used = 0;
+    }
+    [[gnu::always_inline]] void put(const char* p, std::size_t n) {
+        if (n > sizeof buf - used) {
+            flush();
+            if (n > sizeof buf) {
+                out.append(p, n);
+                return;
+            }
+        }
+        std::memcpy(buf + used, p, n);
+        used += n;
+    }
+    [[gnu::always_inline]] void put(std::string_view s) { put(s.data(), s.size()); }
+    [[gnu::always_inline]] void put(char c) {
+        if (used == sizeof buf) flush();
+        buf[used++] = c;
+    }
+};
+
+// True for the bytes a JSON string escapes: below 0x20, '"' and '\\'.
+bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// The first byte at or after p that needs an escape, or end; eight bytes at
+// a time where it can. In a word read little-endian, each byte to escape gets
+// its 0x80 bit set; the lowest marked byte is always a real one (a borrow
+// only travels upwards).
+[[gnu::always_inline]] inline const char* find_escape(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ULL;
+        constexpr uint64_t highs = 0x8080808080808080ULL;
+        while (end - p >= 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, p, sizeof w);
+            const uint64_t q = w ^ (ones * '"');
+            const uint64_t b = w ^ (ones * '\\');
+            const uint64_t marks =
+                ((w - ones * 0x20) & ~w & highs) | ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
+            if (marks != 0) return p + (std::countr_zero(marks) >> 3);
+            p += 8;
+        }
+    }
+    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// A JSON string with the escaping of json_quote_to: the quote, the
+// backslash and the control characters below U+0020 (\b \f \n \r \t,
+// else \u00XX); every other byte unchanged.
+void put_quoted(AnswerSink& sink, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char* run = s.data();
+    const char* const end = s.data() + s.size();
+    const char* p = find_escape(run, end);
+    if (p == end && s.size() + 2 <= sizeof sink.buf - sink.used) {
+        // Nothing to escape and room for it: the quoted text in one piece.
+        char* d = sink.buf + sink.used;
+        d[0] = '"';
+        if (!s.empty()) std::memcpy(d + 1, s.data(), s.size());
+        d[s.size() + 1] = '"';
+        sink.used += s.size() + 2;
+        return;
+    }
+    sink.put('"');
+    for (; p != end; p = find_escape(run, end)) {
+        sink.put(run, static_cast<std::size_t>(p - run));
+        run = p + 1;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        switch (c) {
+            case '"': sink.put("\\\"", 2); break;
+            case '\\': sink.put("\\\\", 2); break;
+            case '\b': sink.put("\\b", 2); break;
+            case '\f': sink.put("\\f", 2); break;
+            case '\n': sink.put("\\n", 2); break;
+            case '\r': sink.put("\\r", 2); break;
+            case '\t': sink.put("\\t", 2); break;
+            default: {
+                const char hex[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+                sink.put(hex, sizeof hex);
+                break;
+            }
+        }
+    }
+    sink.put(run, static_cast<std::size_t>(end - run));
+    sink.put('"');
+}
+
+// A finite double by float_repr, else null.
+void put_double(AnswerSink& sink, double x) {
+    if (!std::isfinite(x)) {
+        sink.put("null", 4);
+        return;
+    }
+    sink.scratch.clear();
+    float_repr_append(sink.scratch, x);
+    sink.put(sink.scratch);
+}
+
+// A JSON value as json_write_to writes it; numbers, null and booleans
+// directly, anything else through json_write_to after what came before.
+void put_json(AnswerSink& sink, const JsonValue& v) {
+    switch (v.kind) {
+        case JsonKind::Null: sink.put("null", 4); return;
+        case JsonKind::Bool: v.flag ? sink.put("true", 4) : sink.put("false", 5); return;
+        case JsonKind::Number: sink.put(v.text); return;
+        default:
+            sink.flush();
+            json_write_to(sink.out, v);
+            return;
     }
 }
 
@@ -563,47 +757,14 @@ std::string kind_unit_text(const Model& model, std::string_view kind) {
 
 std::vector<AnswerValue> outputs_to_items(std::vector<NativeOutput>& outputs, const Procedure& procedure,
                                           const Model& model) {
-    std::vector<AnswerValue> items;
-    items.reserve(outputs.size());
-    for (NativeOutput& o : outputs) {
-        const OutputSpec* spec = find_output(procedure, o.name);
-        AnswerValue& item = items.emplace_back();
-        item.name = std::move(o.name);
-        item.value = std::move(o.value);
-        if (spec) item.unit = kind_unit_text(model, spec->kind);
-    }
-    outputs.clear();
-    return items;
+    KindMemo kinds{model};
+    return items_of_outputs(outputs, procedure, kinds);
 }
 
 SolveAnswer answer_solved(const Procedure& procedure, std::vector<AnswerValue> items, double residual,
                           std::vector<SiPair> si, const Model& model) {
-    const OutputSpec* primary = find_output(procedure, procedure.primary);
-    SolveAnswer a;
-    if (residual <= 1e-9) {
-        a.outcome = std::string(k_outcome_solved);
-        for (const AnswerValue& item : items) {
-            if (item.name != procedure.primary) continue;
-            if (item.value.is_number()) {
-                std::optional<double> x = decimal_to_f64(item.value.text);
-                if (x && std::isfinite(*x)) a.value = *x;
-            }
-            break;
-        }
-        a.values = std::move(items);
-    } else {
-        a.outcome = std::string(k_outcome_internal_error);
-        a.message = std::string(k_check_message);
-    }
-    a.unit = primary ? kind_unit_text(model, primary->kind) : std::string();
-    a.solved_for = procedure.primary;
-    a.si = std::move(si);
-    a.target = procedure.primary;
-    if (primary) a.phrase = primary->meaning;
-    a.assumptions = procedure.assumptions;
-    a.name = procedure.name;
-    a.equation = procedure.method;
-    return a;
+    KindMemo kinds{model};
+    return solved_answer(procedure, std::move(items), residual, std::move(si), kinds);
 }
 
 // ---------------------------------------------------------------------------
@@ -629,83 +790,84 @@ SolveAnswer solve(const Model& model, std::string_view key, std::span<const Inpu
 // ---------------------------------------------------------------------------
 
 void write_answer_json(const SolveAnswer& answer, std::string& out) {
-    out += "{\"outcome\":";
-    json_quote_to(out, answer.outcome);
-    out += ",\"message\":";
-    json_quote_to(out, answer.message);
-    out += ",\"value\":";
+    AnswerSink sink(out);
+    sink.put(std::string_view("{\"outcome\":"));
+    put_quoted(sink, answer.outcome);
+    sink.put(std::string_view(",\"message\":"));
+    put_quoted(sink, answer.message);
+    sink.put(std::string_view(",\"value\":"));
     if (answer.value) {
-        write_double(out, *answer.value);
+        put_double(sink, *answer.value);
     } else {
-        out += "null";
+        sink.put("null", 4);
     }
-    out += ",\"unit\":";
+    sink.put(std::string_view(",\"unit\":"));
     if (answer.unit) {
-        json_quote_to(out, *answer.unit);
+        put_quoted(sink, *answer.unit);
     } else {
-        out += "null";
+        sink.put("null", 4);
     }
     if (answer.solved_for) {
-        out += ",\"solved_for\":";
-        json_quote_to(out, *answer.solved_for);
+        sink.put(std::string_view(",\"solved_for\":"));
+        put_quoted(sink, *answer.solved_for);
     }
     if (!answer.si.empty()) {
-        out += ",\"si\":[";
+        sink.put(std::string_view(",\"si\":["));
         bool first = true;
         for (const SiPair& p : answer.si) {
-            if (!first) out.push_back(',');
+            if (!first) sink.put(',');
             first = false;
-            out.push_back('[');
-            json_quote_to(out, p.name);
-            out.push_back(',');
-            write_double(out, p.value);
-            out.push_back(']');
+            sink.put('[');
+            put_quoted(sink, p.name);
+            sink.put(',');
+            put_double(sink, p.value);
+            sink.put(']');
         }
-        out.push_back(']');
+        sink.put(']');
     }
     if (!answer.values.empty()) {
-        out += ",\"values\":[";
+        sink.put(std::string_view(",\"values\":["));
         bool first = true;
         for (const AnswerValue& v : answer.values) {
-            if (!first) out.push_back(',');
+            if (!first) sink.put(',');
             first = false;
-            out.push_back('[');
-            json_quote_to(out, v.name);
-            out.push_back(',');
-            json_write_to(out, v.value);
-            out.push_back(',');
-            json_quote_to(out, v.unit);
-            out.push_back(']');
+            sink.put('[');
+            put_quoted(sink, v.name);
+            sink.put(',');
+            put_json(sink, v.value);
+            sink.put(',');
+            put_quoted(sink, v.unit);
+            sink.put(']');
         }
-        out.push_back(']');
+        sink.put(']');
     }
     if (answer.target) {
-        out += ",\"target\":";
-        json_quote_to(out, *answer.target);
+        sink.put(std::string_view(",\"target\":"));
+        put_quoted(sink, *answer.target);
     }
     if (!answer.phrase.empty()) {
-        out += ",\"phrase\":";
-        json_quote_to(out, answer.phrase);
+        sink.put(std::string_view(",\"phrase\":"));
+        put_quoted(sink, answer.phrase);
     }
     if (!answer.assumptions.empty()) {
-        out += ",\"assumptions\":[";
+        sink.put(std::string_view(",\"assumptions\":["));
         bool first = true;
-        for (const std::string& s : answer.assumptions) {
-            if (!first) out.push_back(',');
+        for (const std::string& text : answer.assumptions) {
+            if (!first) sink.put(',');
             first = false;
-            json_quote_to(out, s);
+            put_quoted(sink, text);
         }
-        out.push_back(']');
+        sink.put(']');
     }
     if (!answer.name.empty()) {
-        out += ",\"name\":";
-        json_quote_to(out, answer.name);
+        sink.put(std::string_view(",\"name\":"));
+        put_quoted(sink, answer.name);
     }
     if (!answer.equation.empty()) {
-        out += ",\"equation\":";
-        json_quote_to(out, answer.equation);
+        sink.put(std::string_view(",\"equation\":"));
+        put_quoted(sink, answer.equation);
     }
-    out.push_back('}');
+    sink.put('}');
 }
 
 // ---------------------------------------------------------------------------

@@ -370,11 +370,21 @@ const char* find_escape(const char* p, const char* end) {
 
 void json_quote_to(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.reserve(out.size() + s.size() + 2);
-    out.push_back('"');
     const char* run = s.data();  // start of the pending run of unescaped bytes
     const char* const end = s.data() + s.size();
-    for (const char* p = find_escape(run, end); p != end; p = find_escape(run, end)) {
+    const char* p = find_escape(run, end);
+    if (p == end && s.size() <= 62) {
+        // Nothing to escape: the quoted text in one piece.
+        char quoted[64];
+        quoted[0] = '"';
+        if (!s.empty()) std::memcpy(quoted + 1, s.data(), s.size());
+        quoted[s.size() + 1] = '"';
+        out.append(quoted, s.size() + 2);
+        return;
+    }
+    out.reserve(out.size() + s.size() + 2);
+    out.push_back('"');
+    for (; p != end; p = find_escape(run, end)) {
         out.append(run, static_cast<std::size_t>(p - run));
         run = p + 1;
         const unsigned char c = static_cast<unsigned char>(*p);

@@ -182,16 +182,20 @@ double digits12_value(const Digits12& d) {
 bool short_repr_digits(double x, char* digits, size_t& nd, int& e) {
     const std::optional<Digits12> d = twelve_digits(std::fabs(x));
     if (!d || digits12_value(*d) != std::fabs(x)) return false;
+    // The 12 digits as text, two at a time, then the trailing zeros dropped.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     uint64_t n = d->n;
+    for (size_t i = 12; i > 0; i -= 2) {
+        const size_t pair = static_cast<size_t>(n % 100) * 2;
+        digits[i - 2] = kPairs[pair];
+        digits[i - 1] = kPairs[pair + 1];
+        n /= 100;
+    }
     nd = 12;
-    while (n % 10 == 0) {
-        n /= 10;
-        --nd;
-    }
-    for (size_t i = nd; i-- > 0;) {
-        digits[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
+    while (digits[nd - 1] == '0') --nd;  // the first digit is never 0
     e = d->e;
     return true;
 }

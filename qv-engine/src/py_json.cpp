@@ -14,7 +14,14 @@ namespace qv {
 namespace {
 
 // A double as JSON: -0.0 becomes 0.0 (0.0 is added first); non-finite gives null.
-JsonValue float_json(double x) { return json_from_f64(x + 0.0); }
+JsonValue float_json(double x) {
+    const double y = x + 0.0;
+    if (!std::isfinite(y)) return json_null();
+    JsonValue v;
+    v.kind = JsonKind::Number;
+    float_repr_append(v.text, y);
+    return v;
+}
 
 // Containers nested deeper than this (only a container that holds itself
 // gets there) give null instead of recursing without end.
