@@ -41,30 +41,37 @@ Result<std::string> check_message(const PyValue& names, std::string_view suffix)
     return message;
 }
 
-// The two group checks: every item a finite number with 0 < x (strict) or
-// 0 <= x; the first failing item ends the check.
-// One item of a group check: None when it passes, else the check's failure.
-PyResult check_item(const PyValue& names, const PyValue& item, bool strict, std::string_view suffix) {
-    const PyValue zero = int_value(0);
+// One item of a group check: whether it passes (finite_number, then 0 < x
+// or 0 <= x), or the runtime failure of the comparison.
+Result<bool> item_passes(const PyValue& item, bool strict) {
     QV_TRY(bool condition, finite_number(item));
-    if (condition) {
-        QV_TRY(condition, strict ? py_lt(zero, item) : py_le(zero, item));
-    }
-    if (!condition) {
-        QV_TRY(std::string message, check_message(names, suffix));
-        return err_value(std::move(message));
-    }
-    return none_value();
+    if (!condition) return false;
+    const PyValue zero = int_value(0);
+    return strict ? py_lt(zero, item) : py_le(zero, item);
 }
 
+// The failure of a group check: a Value error with the check's message.
+PyResult group_failure(const PyValue& names, std::string_view suffix) {
+    QV_TRY(std::string message, check_message(names, suffix));
+    return err_value(std::move(message));
+}
+
+// The two group checks: every item a finite number with 0 < x (strict) or
+// 0 <= x; the first failing item ends the check.
 PyResult check_group(const PyValue& names, const PyValue& values, bool strict, std::string_view suffix) {
     if (values.is(Tag::Tuple)) {
         // A tuple never changes: its items are read in place.
-        for (const PyValue& item : values.seq()->items) QV_CHECK(check_item(names, item, strict, suffix));
+        for (const PyValue& item : values.seq()->items) {
+            QV_TRY(bool passes, item_passes(item, strict));
+            if (!passes) return group_failure(names, suffix);
+        }
         return none_value();
     }
     QV_TRY(PyIter walk, py_iter(values));
-    while (std::optional<PyValue> item = py_iter_next(walk)) QV_CHECK(check_item(names, *item, strict, suffix));
+    while (std::optional<PyValue> item = py_iter_next(walk)) {
+        QV_TRY(bool passes, item_passes(*item, strict));
+        if (!passes) return group_failure(names, suffix);
+    }
     return none_value();
 }
 

@@ -1,5 +1,6 @@
 // The generic procedure runner: the first run's outcome and the re-run check.
 #include "builtin.hpp"
+#include "num.hpp"
 #include "py_compare.hpp"
 #include "py_convert.hpp"
 #include "py_json.hpp"
@@ -170,7 +171,14 @@ void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, Nativ
         for (const auto& [k, v] : d->items) {
             NativeOutput& output = outputs.emplace_back();
             output.name = k.is(Tag::Str) ? str_of(k) : py_str(k);
-            output.value = value_to_json(v);
+            if (v.is(Tag::Float) && std::isfinite(v.as_float())) {
+                // value_to_json of a finite float, written in place: the
+                // repr of x + 0.0 (so -0.0 reads 0.0).
+                output.value.kind = JsonKind::Number;
+                float_repr_append(output.value.text, v.as_float() + 0.0);
+            } else {
+                output.value = value_to_json(v);
+            }
             if (holds_nan(v)) out.nan_output = true;
         }
     }

@@ -160,3 +160,23 @@ TEST(ModelPack, EveryProcedureHasItsStoredQuestions) {
         EXPECT_EQ(unrecognized, 1) << p.key;
     }
 }
+
+// The whole model: 79 procedures, each with a dispatch row, and 324 stored
+// questions (166 SOLVED, one NEEDS_INPUT and one UNRECOGNIZED_FORMAT each).
+TEST(ModelPack, HoldsTheWholeModel) {
+    const Model& model = builtin_model();
+    EXPECT_EQ(model.procedures.size(), 79u);
+    EXPECT_EQ(procedure_table().size(), 79u);
+    std::size_t solved = 0, needs = 0, unrecognized = 0;
+    for (const JsonValue& form : model.forms) {
+        const std::string* outcome = text_member(form, "outcome");
+        if (!outcome) continue;
+        solved += *outcome == "SOLVED";
+        needs += *outcome == "NEEDS_INPUT";
+        unrecognized += *outcome == "UNRECOGNIZED_FORMAT";
+    }
+    EXPECT_EQ(model.forms.size(), 324u);
+    EXPECT_EQ(solved, 166u);
+    EXPECT_EQ(needs, 79u);
+    EXPECT_EQ(unrecognized, 79u);
+}

@@ -58,7 +58,15 @@ std::vector<InputEntry> read_request_inputs(const JsonValue& inputs) {
     if (inputs.is_object()) {
         out.reserve(inputs.members.size());
         for (const JsonMember& m : inputs.members) {
-            out.push_back(InputEntry{m.key, input_value_from_json(m.value)});
+            // Made in place; a string (the usual value) is copied straight in.
+            InputEntry& entry = out.emplace_back();
+            entry.name = m.key;
+            if (m.value.is_string()) {
+                entry.value.form = InputForm::Text;
+                entry.value.text = m.value.text;
+            } else {
+                entry.value = input_value_from_json(m.value);
+            }
         }
     } else if (inputs.is_array()) {
         out.reserve(inputs.items.size());

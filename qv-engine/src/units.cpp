@@ -656,6 +656,24 @@ bool unicode_alnum(char32_t c) {
 }
 
 std::string_view trim_unicode_space(std::string_view text) {
+    {
+        // ASCII at both ends (the usual text): the white space there is
+        // ASCII too, so the ends are trimmed byte by byte.
+        size_t first = 0;
+        size_t last = text.size();
+        while (first < last && static_cast<unsigned char>(text[first]) < 0x80 &&
+               unicode_white_space(static_cast<unsigned char>(text[first]))) {
+            ++first;
+        }
+        while (last > first && static_cast<unsigned char>(text[last - 1]) < 0x80 &&
+               unicode_white_space(static_cast<unsigned char>(text[last - 1]))) {
+            --last;
+        }
+        if (first == last ||
+            (static_cast<unsigned char>(text[first]) < 0x80 && static_cast<unsigned char>(text[last - 1]) < 0x80)) {
+            return text.substr(first, last - first);
+        }
+    }
     size_t i = 0;
     while (i < text.size()) {
         size_t j = i;
