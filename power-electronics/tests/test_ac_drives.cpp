@@ -3,6 +3,7 @@
 // their messages, the boundaries the bodies are built around, the failures
 // that come from the runtime, and the work one request costs.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,10 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-using Inputs = std::vector<std::pair<const char*, CoercedValue>>;
+using Inputs = CoercedArgs;
 
 CoercedValue num(double x) { return coerced_number(x); }
 CoercedValue whole(int64_t i) { return coerced_integer(i); }
-
-NativeOutcome run(const char* key, const Inputs& in) {
-    CoercedInputs m;
-    for (const auto& [symbol, v] : in) m.emplace(symbol, v);
-    NativeOutcome out;
-    dispatch_procedure(key, m, out);
-    return out;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
 
 // The machines of the worked examples, in SI units, with one value open.
 Inputs dq(CoercedValue p, double id = -20.0, double iq = 60.0, double Rs = 0.05, double Ld = 0.0004) {

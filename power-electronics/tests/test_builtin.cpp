@@ -1,6 +1,7 @@
 // The built-in model's mechanism: set-up, dispatcher, runner, comparison,
 // checks, guards, output finishing and constants.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 #include "py_arith.hpp"
 #include "py_compare.hpp"
@@ -28,8 +29,6 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using HookFn = void (*)(std::string_view, const CoercedInputs&, NativeOutcome&);
 
-std::filesystem::path data_dir() { return std::filesystem::path(__FILE__).parent_path().parent_path() / "data"; }
-
 std::string read_text(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
@@ -40,7 +39,9 @@ std::string read_text(const std::filesystem::path& p) {
 // A pack of the model's kinds and the procedure records under data/procedures.
 std::string assembled_pack() {
     std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(data_dir() / "procedures")) files.push_back(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(model_data_dir() / "procedures")) {
+        files.push_back(e.path());
+    }
     std::sort(files.begin(), files.end());
     std::string procs;
     for (const auto& f : files) {
@@ -53,7 +54,7 @@ std::string assembled_pack() {
         if (!procs.empty()) procs += ",";
         procs += json_write(*rec);
     }
-    return "{\"kinds\":" + read_text(data_dir() / "kinds.json") + ",\"relations\":[],\"procedures\":[" + procs +
+    return "{\"kinds\":" + read_text(model_data_dir() / "kinds.json") + ",\"relations\":[],\"procedures\":[" + procs +
            "],\"model\":\"power_electronics\"}";
 }
 
@@ -144,7 +145,7 @@ TEST(BuiltinSetup, ConcurrentCallersLoadOnce) {
 // Each row's symbols are its record's inputs in order, and each record has a row.
 TEST(DispatchTable, RowsMatchRecords) {
     std::size_t records = 0;
-    for (const auto& e : std::filesystem::directory_iterator(data_dir() / "procedures")) {
+    for (const auto& e : std::filesystem::directory_iterator(model_data_dir() / "procedures")) {
         ++records;
         Result<JsonValue> doc = json_parse(read_text(e.path()));
         ASSERT_TRUE(doc.ok()) << e.path();

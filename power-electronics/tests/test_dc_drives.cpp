@@ -5,6 +5,7 @@
 // request costs.
 #include "builtin.hpp"
 #include "json.hpp"
+#include "procedure_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,27 +26,9 @@ const double deg30 = 0.5235987755982988;
 const double deg45 = 0.7853981633974483;
 const double deg90 = 1.5707963267948966;
 
-using Inputs = std::vector<std::pair<const char*, CoercedValue>>;
+using Inputs = CoercedArgs;
 
 CoercedValue num(double x) { return coerced_number(x); }
-
-NativeOutcome run(const char* key, const Inputs& in) {
-    CoercedInputs m;
-    for (const auto& [symbol, v] : in) m.emplace(symbol, v);
-    NativeOutcome out;
-    dispatch_procedure(key, m, out);
-    return out;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
 
 constexpr const char* kch = "pe_dc_motor_chopper_drive";
 constexpr const char* krp = "pe_dc_motor_armature_ripple";

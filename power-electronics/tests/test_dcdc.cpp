@@ -1,6 +1,7 @@
 // DC-DC converter procedures through the dispatcher: worked examples,
 // refusals with their messages, and the work they cost.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,6 @@ CoercedInputs inputs_of(const Five& f) {
     m.emplace("fs", coerced_number(f.fs));
     m.emplace("Io", coerced_number(f.Io));
     return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
 }
 
 TEST(DcdcCcm, WorkedExamples) {

@@ -1,6 +1,7 @@
 // Cuk and SEPIC converters through the dispatcher: worked examples, refusals
 // with their messages, and the work each run costs.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,8 @@ const char* const kGuard =
     "the inductor current would reach zero: the converter is in discontinuous conduction "
     "(use the discontinuous-mode capability)";
 
-// The inputs Vin, Vout, L1, L2, C1, fs, Io under the row's own symbols.
-CoercedInputs inputs_of(const char* key, const std::vector<double>& values) {
-    const ProcedureRow* row = find_procedure_row(key);
-    EXPECT_NE(row, nullptr) << key;
-    CoercedInputs m;
-    if (row == nullptr) return m;
-    EXPECT_EQ(row->input_count, values.size()) << key;
-    for (std::size_t i = 0; i < values.size() && i < row->input_count; ++i) {
-        m.emplace(std::string(row->inputs[i]), coerced_number(values[i]));
-    }
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
+// The cases give Vin, Vout, L1, L2, C1, fs, Io in the row's declared order
+// (inputs_of by key).
 
 TEST(DcdcCukSepic, WorkedExamples) {
     struct Case {
@@ -140,24 +121,7 @@ TEST(DcdcCukSepic, WorkUnits) {
     const WorkCells saved = work_cells;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        work_cells = WorkCells{};
-        NativeOutcome full;
-        dispatch_procedure(c.key, inputs_of(c.key, c.in), full);
-        ASSERT_EQ(full.status, NativeStatus::Done);
-        EXPECT_EQ(work_cells.work_count, 2 * c.body_units + 2 * c.outputs);
-
-        work_cells = WorkCells{};
-        work_cells.work_limit = c.body_units - 1;
-        NativeOutcome short_of_body;
-        dispatch_procedure(c.key, inputs_of(c.key, c.in), short_of_body);
-        EXPECT_EQ(short_of_body.status, NativeStatus::NotHandled);
-
-        work_cells = WorkCells{};
-        work_cells.work_limit = c.body_units;
-        NativeOutcome short_of_check;
-        dispatch_procedure(c.key, inputs_of(c.key, c.in), short_of_check);
-        ASSERT_EQ(short_of_check.status, NativeStatus::Done);
-        EXPECT_TRUE(std::isnan(short_of_check.residual));
+        ASSERT_NO_FATAL_FAILURE(expect_dispatch_work(c.key, inputs_of(c.key, c.in), c.body_units, c.outputs));
     }
     work_cells = saved;
 }

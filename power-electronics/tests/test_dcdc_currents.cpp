@@ -2,6 +2,7 @@
 // worked examples, the zero-ripple phase counts, refusals with their
 // messages, and the work the bodies cost.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@
 namespace qv {
 namespace {
 
-using Named = std::vector<std::pair<const char*, CoercedValue>>;
-
-CoercedInputs inputs_of(const Named& named) {
-    CoercedInputs m;
-    for (const auto& [symbol, value] : named) m.emplace(symbol, value);
-    return m;
-}
+using Named = CoercedArgs;
 
 // Component currents: Vin, Vout, Io, L, fs.
 Named currents(double Vin, double Vout, double Io, double L, double fs) {
@@ -39,16 +34,6 @@ Named interleaved(CoercedValue N, double Vin, double Vout, double L, double fs) 
             {"Vout", coerced_number(Vout)},
             {"L", coerced_number(L)},
             {"fs", coerced_number(fs)}};
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
 }
 
 const char* const kBuckCurrents = "pe_buck_component_currents";
@@ -143,13 +128,6 @@ TEST(DcdcCurrents, Refusals) {
         ASSERT_EQ(out.status, NativeStatus::Failed) << outputs_text(out);
         EXPECT_EQ(out.message, c.message);
     }
-}
-
-// A body called directly with the runtime values of its inputs.
-PyResult run_body(const char* key, ValueVec args) {
-    const ProcedureRow* row = find_procedure_row(key);
-    EXPECT_NE(row, nullptr) << key;
-    return row->body(std::move(args));
 }
 
 // The snapped outputs are the float 0.0 with a clear sign bit, and the

@@ -2,6 +2,7 @@
 // the dispatcher: worked examples, the strict conduction bounds, refusals
 // with their messages, and the work the bodies cost.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,7 @@
 namespace qv {
 namespace {
 
-using Named = std::vector<std::pair<const char*, CoercedValue>>;
-
-CoercedInputs inputs_of(const Named& named) {
-    CoercedInputs m;
-    for (const auto& [symbol, value] : named) m.emplace(symbol, value);
-    return m;
-}
+using Named = CoercedArgs;
 
 // The discontinuous-mode inputs: Vin, L, fs, R, D.
 Named dcm(double Vin, double L, double fs, double R, double D) {
@@ -38,16 +33,6 @@ Named critical(const char* topology, double Vin, double Vout, double fs, double 
             {"Vout", coerced_number(Vout)},
             {"fs", coerced_number(fs)},
             {"R", coerced_number(R)}};
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
 }
 
 const char* const kBuck = "pe_buck_dcm";
@@ -147,13 +132,6 @@ TEST(DcdcDcm, UnderflowToZeroDivisorIsNotHandled) {
         dispatch_procedure(key, inputs_of(dcm(24.0, 1e-200, 1e-200, 10.0, 0.3)), out);
         EXPECT_EQ(out.status, NativeStatus::NotHandled) << key;
     }
-}
-
-// A body called directly with the runtime values of its inputs.
-PyResult run_body(const char* key, ValueVec args) {
-    const ProcedureRow* row = find_procedure_row(key);
-    EXPECT_NE(row, nullptr) << key;
-    return row->body(std::move(args));
 }
 
 // Work units of one body run: checks, formulas and one addition per finished

@@ -2,6 +2,7 @@
 // loss split, the non-ideal boost's gain around its peak, refusals and the
 // work of one run.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "py_json.hpp"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,6 @@ CoercedInputs buck(const BuckIn& b) {
 
 CoercedInputs boost(const BoostIn& b) {
     return numbers({{"Vin", b.Vin}, {"D", b.D}, {"R", b.R}, {"RL", b.RL}});
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
 }
 
 struct Case {
@@ -151,14 +142,7 @@ TEST(ConvertersWithLosses, WorkUnits) {
     };
     for (const Work& c : cases) {
         SCOPED_TRACE(c.units);
-        const ProcedureRow* row = find_procedure_row(c.key);
-        ASSERT_NE(row, nullptr);
-        ValueVec args;
-        for (std::string_view symbol : row->symbols()) args.push_back(value_from_input(c.in.at(std::string(symbol))));
-        work_cells.work_count = 0;
-        PyResult r = row->body(std::move(args));
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(work_cells.work_count, c.units);
+        ASSERT_NO_FATAL_FAILURE(expect_body_units(c.key, c.in, c.units));
     }
 }
 

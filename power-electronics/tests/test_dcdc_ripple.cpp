@@ -2,6 +2,7 @@
 // design through the dispatcher: worked examples, refusals in their order,
 // and the work each run costs.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 
 #include <gtest/gtest.h>
@@ -21,30 +22,9 @@ const char* const kBuck = "a buck converter needs Vout < Vin";
 const char* const kBoost = "a boost converter needs Vout > Vin";
 const char* const kRatio = "the ripple ratio r must lie between 0 and 2 (continuous conduction)";
 
-// The values under the row's own symbols, in its declared order:
-// buck ripple Vin, Vout, L, C, fs; boost ripple Vin, Vout, Io, C, fs;
+// The cases give their values in each row's declared order (inputs_of by
+// key): buck ripple Vin, Vout, L, C, fs; boost ripple Vin, Vout, Io, C, fs;
 // LC design Vin, Vout, Io, fs, r, dV.
-CoercedInputs inputs_of(const char* key, const std::vector<double>& values) {
-    const ProcedureRow* row = find_procedure_row(key);
-    EXPECT_NE(row, nullptr) << key;
-    CoercedInputs m;
-    if (row == nullptr) return m;
-    EXPECT_EQ(row->input_count, values.size()) << key;
-    for (std::size_t i = 0; i < values.size() && i < row->input_count; ++i) {
-        m.emplace(std::string(row->inputs[i]), coerced_number(values[i]));
-    }
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
 
 TEST(DcdcRipple, WorkedExamples) {
     struct Case {
@@ -170,24 +150,7 @@ TEST(DcdcRipple, WorkUnits) {
     const WorkCells saved = work_cells;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        work_cells = WorkCells{};
-        NativeOutcome full;
-        dispatch_procedure(c.key, inputs_of(c.key, c.in), full);
-        ASSERT_EQ(full.status, NativeStatus::Done);
-        EXPECT_EQ(work_cells.work_count, 2 * c.body_units + 2 * c.outputs);
-
-        work_cells = WorkCells{};
-        work_cells.work_limit = c.body_units - 1;
-        NativeOutcome short_of_body;
-        dispatch_procedure(c.key, inputs_of(c.key, c.in), short_of_body);
-        EXPECT_EQ(short_of_body.status, NativeStatus::NotHandled);
-
-        work_cells = WorkCells{};
-        work_cells.work_limit = c.body_units;
-        NativeOutcome short_of_check;
-        dispatch_procedure(c.key, inputs_of(c.key, c.in), short_of_check);
-        ASSERT_EQ(short_of_check.status, NativeStatus::Done);
-        EXPECT_TRUE(std::isnan(short_of_check.residual));
+        ASSERT_NO_FATAL_FAILURE(expect_dispatch_work(c.key, inputs_of(c.key, c.in), c.body_units, c.outputs));
     }
     work_cells = saved;
 }

@@ -1,6 +1,7 @@
 // Peak current-mode slope compensation through the dispatcher: stability
 // around D = 0.5, the ramp slopes, refusals and the work of one run.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "py_json.hpp"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,6 @@ CoercedInputs inputs_of(const Five& f) {
     m.emplace("fs", coerced_number(f.fs));
     m.emplace("ma", coerced_number(f.ma));
     return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
 }
 
 NativeOutcome solve_slope(const Five& in) {
@@ -136,16 +127,8 @@ TEST(PeakCurrentModeSlope, WorkUnits) {
         {{12.0, 8.0, 1e-05, 300000.0, 300000.0}, 25},
         {{24.0, 5.0, 2.2e-05, 200000.0, 100000.0}, 24},  // ma_min is 0.0
     };
-    const ProcedureRow* row = find_procedure_row("pe_peak_current_mode_slope");
-    ASSERT_NE(row, nullptr);
     for (const Case& c : cases) {
-        CoercedInputs in = inputs_of(c.in);
-        ValueVec args;
-        for (std::string_view symbol : row->symbols()) args.push_back(value_from_input(in.at(std::string(symbol))));
-        work_cells.work_count = 0;
-        PyResult r = row->body(std::move(args));
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(work_cells.work_count, c.units);
+        ASSERT_NO_FATAL_FAILURE(expect_body_units("pe_peak_current_mode_slope", inputs_of(c.in), c.units));
     }
 }
 

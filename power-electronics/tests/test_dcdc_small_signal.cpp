@@ -1,6 +1,7 @@
 // Conversion ratio and averaged small-signal model through the dispatcher:
 // worked values, refusals with their messages, and the work they cost.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "py_json.hpp"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,6 @@ CoercedInputs ratio(const char* topology, double Vin, double D) {
 
 CoercedInputs small_signal(const char* topology, double Vin, double D, double L, double C, double R) {
     return inputs_of(topology, {{"Vin", Vin}, {"D", D}, {"L", L}, {"C", C}, {"R", R}});
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
 }
 
 struct Case {
@@ -167,14 +158,7 @@ TEST(DcdcSmallSignal, WorkUnits) {
     };
     for (const Work& c : cases) {
         SCOPED_TRACE(c.units);
-        const ProcedureRow* row = find_procedure_row(c.key);
-        ASSERT_NE(row, nullptr);
-        ValueVec args;
-        for (std::string_view symbol : row->symbols()) args.push_back(value_from_input(c.in.at(std::string(symbol))));
-        work_cells.work_count = 0;
-        PyResult r = row->body(std::move(args));
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(work_cells.work_count, c.units);
+        ASSERT_NO_FATAL_FAILURE(expect_body_units(c.key, c.in, c.units));
     }
 }
 

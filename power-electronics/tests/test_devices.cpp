@@ -3,11 +3,11 @@
 // relations between outputs, the runtime failures that are not the user's,
 // and the work of one run.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "py_json.hpp"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -20,47 +20,7 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-// The inputs of a procedure by its row's symbols, values in record order.
-CoercedInputs inputs_of(const ProcedureRow& row, const std::vector<double>& values) {
-    CoercedInputs m;
-    std::size_t i = 0;
-    for (std::string_view symbol : row.symbols()) m.emplace(std::string(symbol), coerced_number(values.at(i++)));
-    return m;
-}
-
-NativeOutcome run(const char* key, const std::vector<double>& values) {
-    NativeOutcome out;
-    const ProcedureRow* row = find_procedure_row(key);
-    if (row == nullptr) {
-        ADD_FAILURE() << "no row for " << key;
-        return out;
-    }
-    EXPECT_EQ(row->input_count, values.size()) << key;
-    dispatch_procedure(key, inputs_of(*row, values), out);
-    return out;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-double output(const NativeOutcome& out, const std::string& name) {
-    for (const NativeOutput& o : out.outputs) {
-        if (o.name != name) continue;
-        double x = kNaN;
-        const std::string& t = o.value.text;
-        std::from_chars(t.data(), t.data() + t.size(), x);
-        return x;
-    }
-    ADD_FAILURE() << "no output " << name;
-    return kNaN;
-}
+// The cases give their values in each row's declared order (run by key).
 
 struct Case {
     const char* key;
@@ -157,11 +117,11 @@ TEST(Devices, EnergyRelations) {
     for (const auto& in : snubbers) {
         NativeOutcome out = run("pe_turnoff_snubber", in);
         ASSERT_EQ(out.status, NativeStatus::Done) << out.message;
-        double without = output(out, "E_off_without");
-        EXPECT_NEAR(output(out, "E_off_with"), without / 6.0, 1e-11 * without);
-        EXPECT_NEAR(output(out, "E_snubber"), without / 2.0, 1e-11 * without);
+        double without = output_number(out, "E_off_without");
+        EXPECT_NEAR(output_number(out, "E_off_with"), without / 6.0, 1e-11 * without);
+        EXPECT_NEAR(output_number(out, "E_snubber"), without / 2.0, 1e-11 * without);
         double third = in[1] * in[0] * in[2] * in[3] / 3.0;
-        EXPECT_NEAR(output(out, "P_total"), third, 1e-11 * third);
+        EXPECT_NEAR(output_number(out, "P_total"), third, 1e-11 * third);
     }
     const std::vector<std::vector<double>> diodes = {
         {10.0, 1e-07, 1.0, 400.0, 100000.0}, {40.0, 3e-07, 0.5, 600.0, 20000.0}, {7.0, 4.1e-08, 3.7, 55.0, 310000.0}};
@@ -169,9 +129,9 @@ TEST(Devices, EnergyRelations) {
         NativeOutcome out = run("pe_diode_reverse_recovery", in);
         ASSERT_EQ(out.status, NativeStatus::Done) << out.message;
         double trr = in[1];
-        EXPECT_NEAR(output(out, "ta") + output(out, "tb"), trr, 1e-11 * trr);
-        double vq_fs = in[3] * output(out, "Qrr") * in[4];
-        EXPECT_NEAR(output(out, "P_total"), vq_fs, 1e-11 * vq_fs);
+        EXPECT_NEAR(output_number(out, "ta") + output_number(out, "tb"), trr, 1e-11 * trr);
+        double vq_fs = in[3] * output_number(out, "Qrr") * in[4];
+        EXPECT_NEAR(output_number(out, "P_total"), vq_fs, 1e-11 * vq_fs);
     }
 }
 
@@ -183,7 +143,7 @@ TEST(Devices, SnubberMultipleChangesOnlyTheSnubber) {
     ASSERT_EQ(a.status, NativeStatus::Done);
     ASSERT_EQ(b.status, NativeStatus::Done);
     EXPECT_EQ(outputs_text(b), "Cp=1e-10, Lp=1.01321183642e-07, Rs=31.8309886184, Cs=2.5e-10, P_R=0.288");
-    for (const char* same : {"Cp", "Lp", "Rs"}) EXPECT_EQ(output(a, same), output(b, same)) << same;
+    for (const char* same : {"Cp", "Lp", "Rs"}) EXPECT_EQ(output_number(a, same), output_number(b, same)) << same;
 }
 
 // A divisor that underflows to zero or a square beyond the float range is
@@ -221,15 +181,7 @@ TEST(Devices, WorkUnits) {
     };
     for (const WorkCase& c : cases) {
         SCOPED_TRACE(c.key);
-        const ProcedureRow* row = find_procedure_row(c.key);
-        ASSERT_NE(row, nullptr);
-        CoercedInputs in = inputs_of(*row, c.in);
-        ValueVec args;
-        for (std::string_view symbol : row->symbols()) args.push_back(value_from_input(in.at(std::string(symbol))));
-        work_cells.work_count = 0;
-        PyResult r = row->body(std::move(args));
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(work_cells.work_count, c.units);
+        ASSERT_NO_FATAL_FAILURE(expect_body_units(c.key, inputs_of(c.key, c.in), c.units));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine.hpp"
 #include "json.hpp"
 #include "lib.hpp"
+#include "procedure_test_support.hpp"
 #include "py_json.hpp"
 
 #include <gtest/gtest.h>
@@ -25,29 +26,7 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 const double half_pi = 1.5707963267948966;  // pi / 2 as the bodies compute it
 
-using Args = std::vector<std::pair<const char*, CoercedValue>>;
-
-CoercedInputs inputs_of(const Args& args) {
-    CoercedInputs m;
-    for (const auto& [symbol, value] : args) m.emplace(symbol, value);
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-NativeOutcome run(std::string_view key, const Args& args) {
-    NativeOutcome out;
-    dispatch_procedure(key, inputs_of(args), out);
-    return out;
-}
+using Args = CoercedArgs;
 
 constexpr const char* kmos = "pe_mosfet_conduction_loss";
 constexpr const char* kshare = "pe_parallel_mosfet_sharing";
@@ -216,41 +195,32 @@ TEST(DevicesConduction, Refusals) {
     }
 }
 
-std::string message_of(const PyResult& r) { return r.ok() ? std::string("(no failure)") : r.error().message; }
-
-// The body of a key called directly with any values.
-PyResult call(std::string_view key, ValueVec args) {
-    const ProcedureRow* row = find_procedure_row(key);
-    if (row == nullptr) return err_other("no row");
-    return row->body(std::move(args));
-}
-
 // Values no coerced input can carry reach a body only from a direct caller.
 TEST(DevicesConduction, DirectCallerValues) {
     const char* count = "give 2 to 12 on-resistances";
     const char* element = "every on-resistance must be a positive number";
     // Only a list passes the kind test.
-    EXPECT_EQ(message_of(call(kshare, {tuple_from_vec({float_value(10.0), float_value(12.0)}), float_value(40.0)})),
+    EXPECT_EQ(message_of(run_body(kshare, {tuple_from_vec({float_value(10.0), float_value(12.0)}), float_value(40.0)})),
               count);
-    EXPECT_EQ(message_of(call(kshare, {float_value(10.0), float_value(40.0)})), count);
+    EXPECT_EQ(message_of(run_body(kshare, {float_value(10.0), float_value(40.0)})), count);
     // A bool or a text element is refused; the first bad element answers.
-    EXPECT_EQ(message_of(call(kshare, {list_value({float_value(10.0), bool_value(true)}), float_value(40.0)})),
+    EXPECT_EQ(message_of(run_body(kshare, {list_value({float_value(10.0), bool_value(true)}), float_value(40.0)})),
               element);
-    EXPECT_EQ(message_of(call(kshare, {list_value({str_value("10"), float_value(-1.0)}), float_value(40.0)})),
+    EXPECT_EQ(message_of(run_body(kshare, {list_value({str_value("10"), float_value(-1.0)}), float_value(40.0)})),
               element);
     // Whole-number elements and current work; the caller's list is left as it was.
     const PyValue R = list_value({int_value(10), int_value(12)});
-    PyResult ints = call(kshare, {R, int_value(40)});
+    PyResult ints = run_body(kshare, {R, int_value(40)});
     ASSERT_TRUE(ints.ok()) << message_of(ints);
     EXPECT_EQ(json_write(value_to_json(ints.value())),
               "{\"currents\":[21.8181818182,18.1818181818],\"losses\":[4.76033057851,3.96694214876],"
               "\"P_total\":8.72727272727,\"imbalance\":1.09090909091}");
     EXPECT_EQ(R.refcount(), 1u);
     // A bool current or duty cycle is not a number for the checks.
-    EXPECT_EQ(message_of(call(kshare, {list_value({float_value(10.0), float_value(12.0)}), bool_value(true)})),
+    EXPECT_EQ(message_of(run_body(kshare, {list_value({float_value(10.0), float_value(12.0)}), bool_value(true)})),
               "the total current I must be a positive number");
-    EXPECT_EQ(message_of(call(kboot, {float_value(6e-08), float_value(0.0002), float_value(1e5), bool_value(true),
-                                      float_value(0.5)})),
+    EXPECT_EQ(message_of(run_body(kboot, {float_value(6e-08), float_value(0.0002), float_value(1e5), bool_value(true),
+                                          float_value(0.5)})),
               "the maximum duty cycle must lie strictly between 0 and 1");
 }
 
@@ -269,11 +239,7 @@ TEST(DevicesConduction, EngineWordsTheBodyRefusal) {
         SCOPED_TRACE(text);
         Result<JsonValue> inputs = json_parse(text);
         ASSERT_TRUE(inputs.ok());
-        JsonValue request = json_object();
-        json_set(request, "key", json_string(kshare));
-        json_set(request, "inputs", inputs.take());
-        SolveRequest r = read_solve_request(request);
-        SolveAnswer a = solve(model, r.key, r.inputs, r.target);
+        SolveAnswer a = solve_request(model, request_of(kshare, inputs.take()));
         EXPECT_EQ(a.outcome, "INVALID_INPUT");
         EXPECT_EQ(a.message, "Current sharing between paralleled MOSFETs: give 2 to 12 on-resistances.");
     }
@@ -298,25 +264,7 @@ TEST(DevicesConduction, WorkChargedAndCutShort) {
     const WorkCells saved = work_cells;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        const ProcedureRow* row = find_procedure_row(c.key);
-        ASSERT_NE(row, nullptr);
-        const CoercedInputs in = inputs_of(c.in);
-        auto body = [&] {
-            ValueVec args;
-            for (std::string_view symbol : row->symbols()) args.push_back(value_from_input(in.at(std::string(symbol))));
-            return row->body(std::move(args));
-        };
-        work_cells = WorkCells{};
-        ASSERT_TRUE(body().ok());
-        EXPECT_EQ(work_cells.work_count, c.units);
-        for (uint64_t limit = 0; limit < c.units; ++limit) {
-            work_cells = WorkCells{};
-            work_cells.work_limit = limit;
-            PyResult r = body();
-            ASSERT_FALSE(r.ok()) << limit;
-            EXPECT_EQ(r.error().kind, ErrKind::Unsupported) << limit;
-            EXPECT_EQ(r.error().message, "work limit") << limit;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_body_work_and_cut_short(c.key, inputs_of(c.in), c.units));
     }
     work_cells = saved;
 }

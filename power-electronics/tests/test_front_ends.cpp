@@ -4,13 +4,12 @@
 // entries of the data files.
 #include "builtin.hpp"
 #include "json.hpp"
+#include "procedure_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -29,11 +28,8 @@ const double twice_vpk230 = 650.5382386916237;
 constexpr const char* kpfc = "pe_boost_pfc";
 constexpr const char* khold = "pe_hold_up_capacitor";
 
-struct Arg {
-    const char* symbol;
-    double number;
-};
-using Args = std::vector<Arg>;
+using Arg = PlainArg;
+using Args = PlainArgs;
 
 Args pfc(double Vac, double f_line, double Vo, double Po, double eff, double L, double fs, double C) {
     return {{"Vac", Vac}, {"f_line", f_line}, {"Vo", Vo}, {"Po", Po}, {"eff", eff}, {"L", L}, {"fs", fs}, {"C", C}};
@@ -48,31 +44,6 @@ Args with(Args a, const char* symbol, double x) {
 }
 Args hold(double Po, double t_hold, double V1, double V2) {
     return {{"Po", Po}, {"t_hold", t_hold}, {"V1", V1}, {"V2", V2}};
-}
-
-NativeOutcome run(std::string_view key, const Args& args) {
-    CoercedInputs m;
-    for (const Arg& a : args) m.emplace(a.symbol, coerced_number(a.number));
-    NativeOutcome out;
-    dispatch_procedure(key, m, out);
-    return out;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-// The body of a key called directly with runtime values (any kinds).
-PyResult body_result(std::string_view key, ValueVec args) {
-    const ProcedureRow* row = find_procedure_row(key);
-    EXPECT_NE(row, nullptr) << key;
-    return row ? row->body(std::move(args)) : PyResult(err_value("no row"));
 }
 
 ValueVec floats(const Args& args) {
@@ -192,7 +163,7 @@ TEST(FrontEnds, Refusals) {
 TEST(FrontEnds, OtherValueKinds) {
     ValueVec ints{int_value(230), int_value(50), int_value(400), int_value(500),
                   float_value(0.95), float_value(0.0005), int_value(65000), float_value(0.00033)};
-    PyResult r = body_result(kpfc, ints);
+    PyResult r = run_body(kpfc, ints);
     ASSERT_TRUE(r.ok()) << r.error().message;
 
     struct Case {
@@ -218,7 +189,7 @@ TEST(FrontEnds, OtherValueKinds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        PyResult res = body_result(c.key, c.args);
+        PyResult res = run_body(c.key, c.args);
         ASSERT_FALSE(res.ok());
         EXPECT_EQ(res.error().kind, ErrKind::Value);
         EXPECT_EQ(res.error().message, c.message);
@@ -238,7 +209,7 @@ TEST(FrontEnds, UnderflowingDivisorIsNotHandled) {
         {khold, hold(300.0, 0.02, 2e-170, 1e-170)},                               // V1 V1 - V2 V2
     };
     for (const Case& c : cases) {
-        PyResult r = body_result(c.key, floats(c.in));
+        PyResult r = run_body(c.key, floats(c.in));
         ASSERT_FALSE(r.ok()) << c.key;
         EXPECT_EQ(r.error().kind, ErrKind::ZeroDivision);
         EXPECT_EQ(run(c.key, c.in).status, NativeStatus::NotHandled);
@@ -267,7 +238,7 @@ TEST(FrontEnds, WorkCounts) {
     const WorkCells saved = work_cells;
     for (const Case& c : cases) {
         work_cells = WorkCells{};
-        (void)body_result(c.key, floats(c.in));
+        (void)run_body(c.key, floats(c.in));
         EXPECT_EQ(work_cells.work_count, c.units) << c.key;
     }
     work_cells = saved;
@@ -289,16 +260,8 @@ TEST(FrontEnds, WorkLimitIsNotHandled) {
 // conditions, question, outputs with their units, one example pair per input,
 // runs of text and style, and the formula trees.
 TEST(FrontEnds, IndexEntriesMatchRecords) {
-    namespace fs = std::filesystem;
-    const fs::path data = fs::path(__FILE__).parent_path().parent_path() / "data";
-    auto read = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Result<JsonValue> v = json_parse(text);
-        EXPECT_TRUE(v.ok()) << p;
-        return v.ok() ? v.take() : JsonValue{};
-    };
-    const JsonValue kinds = read(data / "kinds.json");
+    const std::filesystem::path data = model_data_dir();
+    const JsonValue kinds = read_json_file(data / "kinds.json");
     struct Case {
         const char* key;
         std::size_t runs;
@@ -306,47 +269,13 @@ TEST(FrontEnds, IndexEntriesMatchRecords) {
     };
     for (const Case& c : {Case{kpfc, 21, false}, Case{khold, 11, true}}) {
         SCOPED_TRACE(c.key);
-        const JsonValue file = read(data / "procedures" / (std::string(c.key) + ".json"));
+        const JsonValue file = read_json_file(data / "procedures" / (std::string(c.key) + ".json"));
         const JsonValue* record = json_find(file, "procedure");
         const JsonValue* index = json_find(file, "index");
         ASSERT_TRUE(record && index);
-        EXPECT_TRUE(json_equal(*json_find(*index, "name"), *json_find(*record, "name")));
-        EXPECT_EQ(json_find(*index, "kind")->text, "procedure");
-        EXPECT_TRUE(json_equal(*json_find(*index, "conditions"), *json_find(*record, "assumptions")));
-        EXPECT_EQ(json_find(*index, "question")->text, json_find(*record, "templates")->items.at(0).text);
-
-        const JsonValue& outputs = *json_find(*record, "outputs");
-        const JsonValue& index_outputs = *json_find(*index, "outputs");
-        ASSERT_EQ(index_outputs.items.size(), outputs.items.size());
-        for (std::size_t i = 0; i < outputs.items.size(); ++i) {
-            const JsonValue& o = outputs.items[i];
-            const JsonValue& io = index_outputs.items[i];
-            EXPECT_EQ(json_find(io, "symbol")->text, json_find(o, "symbol")->text);
-            EXPECT_EQ(json_find(io, "meaning")->text, json_find(o, "meaning")->text);
-            const std::string& kind = json_find(o, "kind")->text;
-            const std::string unit = kind == "number" ? "" : json_find(*json_find(kinds, kind), "unit")->text;
-            EXPECT_EQ(json_find(io, "unit")->text, unit) << json_find(o, "symbol")->text;
-        }
-
-        const JsonValue& inputs = *json_find(*record, "inputs");
-        const JsonValue& example = *json_find(*index, "example");
-        ASSERT_EQ(example.members.size(), inputs.items.size());
-        for (const JsonValue& in : inputs.items) {
-            const JsonValue* pair = json_find(example, json_find(in, "symbol")->text);
-            ASSERT_TRUE(pair && pair->items.size() == 2) << json_find(in, "symbol")->text;
-            EXPECT_EQ(pair->items[1].text, "");
-        }
-
-        const JsonValue& eq = *json_find(*index, "eq");
-        EXPECT_EQ(eq.items.size(), c.runs);
-        for (const JsonValue& run : eq.items) {
-            ASSERT_EQ(run.items.size(), 2u);
-            EXPECT_TRUE(run.items[0].is_string());
-            EXPECT_TRUE(run.items[1].text == "0" || run.items[1].text == "1" || run.items[1].text == "2");
-        }
-        const JsonValue& math = *json_find(*index, "math");
-        ASSERT_TRUE(math.is_array() && !math.items.empty());
-        EXPECT_EQ(math.items[0].text, "g");
+        ASSERT_NO_FATAL_FAILURE(expect_index_entry_matches_record(*record, *index, kinds));
+        EXPECT_EQ(json_find(*index, "eq")->items.size(), c.runs);
+        ASSERT_NO_FATAL_FAILURE(expect_index_formula_runs(*index));
         const JsonValue* cond_math = json_find(*index, "cond_math");
         ASSERT_EQ(cond_math != nullptr, c.has_cond_math);
         if (cond_math) {

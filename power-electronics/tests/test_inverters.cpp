@@ -4,10 +4,10 @@
 // zero, and each refusal with its message.
 #include "builtin.hpp"
 #include "json.hpp"
+#include "procedure_test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -52,22 +52,6 @@ CoercedInputs inputs_of(const Args& args) {
         }
     }
     return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-double number_of(const JsonValue& v) {
-    double x = nan;
-    std::from_chars(v.text.data(), v.text.data() + v.text.size(), x);
-    return x;
 }
 
 NativeOutcome run(std::string_view key, const Args& args) {

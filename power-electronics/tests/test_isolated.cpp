@@ -7,17 +7,15 @@
 #include "json.hpp"
 #include "lib.hpp"
 #include "pack_text.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace qv {
@@ -29,22 +27,7 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 // One input: a number (SI magnitude) or a choice word.
-struct In {
-    const char* symbol;
-    std::variant<double, const char*> value;
-};
-
-CoercedInputs inputs_of(const std::vector<In>& ins) {
-    CoercedInputs m;
-    for (const In& in : ins) {
-        if (const double* x = std::get_if<double>(&in.value)) {
-            m.emplace(in.symbol, coerced_number(*x));
-        } else {
-            m.emplace(in.symbol, coerced_text(std::get<const char*>(in.value)));
-        }
-    }
-    return m;
-}
+using In = PlainArg;
 
 std::vector<In> flyback(double Vin, double Vout, double n, double Lm, double fs, double Io) {
     return {{"Vin", Vin}, {"Vout", Vout}, {"n", n}, {"Lm", Lm}, {"fs", fs}, {"Io", Io}};
@@ -58,22 +41,6 @@ std::vector<In> forward(double Vin, double Vout, double n, double Nr, double L, 
 std::vector<In> bridge(const char* topology, double Vin, double Vout, double n, double L, double fs,
                        double Io) {
     return {{"topology", topology}, {"Vin", Vin}, {"Vout", Vout}, {"n", n}, {"L", L}, {"fs", fs}, {"Io", Io}};
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-NativeOutcome run(const char* key, const std::vector<In>& ins) {
-    NativeOutcome out;
-    dispatch_procedure(key, inputs_of(ins), out);
-    return out;
 }
 
 TEST(Isolated, WorkedExamples) {
@@ -310,57 +277,16 @@ TEST(Isolated, StoredQuestions) {
 
 // The index entry of each procedure's data file against its record.
 TEST(Isolated, IndexEntriesMatchRecords) {
-    namespace fs = std::filesystem;
-    const fs::path data = fs::path(__FILE__).parent_path().parent_path() / "data";
-    auto read = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Result<JsonValue> v = json_parse(text);
-        EXPECT_TRUE(v.ok()) << p;
-        return v.ok() ? v.take() : JsonValue{};
-    };
-    const JsonValue kinds = read(data / "kinds.json");
+    const std::filesystem::path data = model_data_dir();
+    const JsonValue kinds = read_json_file(data / "kinds.json");
     for (const char* key : kKeys) {
         SCOPED_TRACE(key);
-        const JsonValue file = read(data / "procedures" / (std::string(key) + ".json"));
+        const JsonValue file = read_json_file(data / "procedures" / (std::string(key) + ".json"));
         const JsonValue* record = json_find(file, "procedure");
         const JsonValue* index = json_find(file, "index");
         ASSERT_TRUE(record && index);
-        EXPECT_TRUE(json_equal(*json_find(*index, "name"), *json_find(*record, "name")));
-        EXPECT_EQ(json_find(*index, "kind")->text, "procedure");
-        EXPECT_TRUE(json_equal(*json_find(*index, "conditions"), *json_find(*record, "assumptions")));
-        EXPECT_EQ(json_find(*index, "question")->text, json_find(*record, "templates")->items.at(0).text);
-
-        const JsonValue& outputs = *json_find(*record, "outputs");
-        const JsonValue& index_outputs = *json_find(*index, "outputs");
-        ASSERT_EQ(index_outputs.items.size(), outputs.items.size());
-        for (std::size_t i = 0; i < outputs.items.size(); ++i) {
-            const JsonValue& o = outputs.items[i];
-            const JsonValue& io = index_outputs.items[i];
-            EXPECT_EQ(json_find(io, "symbol")->text, json_find(o, "symbol")->text);
-            EXPECT_EQ(json_find(io, "meaning")->text, json_find(o, "meaning")->text);
-            const std::string& kind = json_find(o, "kind")->text;
-            const std::string unit = kind == "number" ? "" : json_find(*json_find(kinds, kind), "unit")->text;
-            EXPECT_EQ(json_find(io, "unit")->text, unit) << json_find(o, "symbol")->text;
-        }
-
-        const JsonValue& inputs = *json_find(*record, "inputs");
-        const JsonValue& example = *json_find(*index, "example");
-        ASSERT_EQ(example.members.size(), inputs.items.size());
-        for (const JsonValue& in : inputs.items) {
-            const JsonValue* pair = json_find(example, json_find(in, "symbol")->text);
-            ASSERT_TRUE(pair && pair->items.size() == 2) << json_find(in, "symbol")->text;
-            EXPECT_EQ(pair->items[1].text, "");
-        }
-
-        for (const JsonValue& run : json_find(*index, "eq")->items) {
-            ASSERT_EQ(run.items.size(), 2u);
-            EXPECT_TRUE(run.items[0].is_string());
-            EXPECT_TRUE(run.items[1].text == "0" || run.items[1].text == "1" || run.items[1].text == "2");
-        }
-        const JsonValue& math = *json_find(*index, "math");
-        ASSERT_TRUE(math.is_array() && !math.items.empty());
-        EXPECT_EQ(math.items[0].text, "g");
+        ASSERT_NO_FATAL_FAILURE(expect_index_entry_matches_record(*record, *index, kinds));
+        ASSERT_NO_FATAL_FAILURE(expect_index_formula_runs(*index));
         if (const JsonValue* cond_math = json_find(*index, "cond_math")) {
             EXPECT_EQ(cond_math->items.size(), json_find(*record, "assumptions")->items.size());
         }

@@ -5,6 +5,7 @@
 // and runtime failures that the runner does not handle.
 #include "builtin.hpp"
 #include "json.hpp"
+#include "procedure_test_support.hpp"
 #include "py_json.hpp"
 
 #include <gtest/gtest.h>
@@ -22,37 +23,7 @@ namespace {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-using Args = std::vector<std::pair<const char*, CoercedValue>>;
-
-CoercedInputs inputs_of(const Args& args) {
-    CoercedInputs m;
-    for (const auto& [symbol, value] : args) m.emplace(symbol, value);
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-// The number output called name, NaN when absent or not a number.
-double output_number(const NativeOutcome& out, std::string_view name) {
-    for (const NativeOutput& o : out.outputs) {
-        if (o.name == name && o.value.is_number()) return std::stod(json_write(o.value));
-    }
-    return nan;
-}
-
-NativeOutcome run(std::string_view key, const Args& args) {
-    NativeOutcome out;
-    dispatch_procedure(key, inputs_of(args), out);
-    return out;
-}
+using Args = CoercedArgs;
 
 constexpr const char* kst = "pe_steinmetz_core_loss";
 constexpr const char* kig = "pe_igse_triangular_core_loss";
@@ -236,28 +207,19 @@ TEST(Magnetics, Refusals) {
     }
 }
 
-std::string message_of(const PyResult& r) { return r.ok() ? std::string("(no failure)") : r.error().message; }
-
-// The body of a key called directly with any values.
-PyResult call(std::string_view key, ValueVec args) {
-    const ProcedureRow* row = find_procedure_row(key);
-    if (row == nullptr) return err_other("no row");
-    return row->body(std::move(args));
-}
-
 // Values no coerced input can carry reach a body only from a direct caller.
 TEST(Magnetics, DirectCallerValues) {
     // A bool is not a number for the checks, nor a word for the waveform.
-    EXPECT_EQ(message_of(call(kgi, {bool_value(true), float_value(10.0), float_value(0.3), float_value(0.0001)})),
+    EXPECT_EQ(message_of(run_body(kgi, {bool_value(true), float_value(10.0), float_value(0.3), float_value(0.0001)})),
               "L, Ipk, Bmax and Ac must be a positive number");
-    EXPECT_EQ(message_of(call(kig, {float_value(3.2), float_value(1.4), float_value(2.5), float_value(1e5),
-                                    float_value(0.2), bool_value(true), float_value(5e-06)})),
+    EXPECT_EQ(message_of(run_body(kig, {float_value(3.2), float_value(1.4), float_value(2.5), float_value(1e5),
+                                        float_value(0.2), bool_value(true), float_value(5e-06)})),
               "the duty cycle D must lie strictly between 0 and 1");
-    EXPECT_EQ(message_of(call(ktt, {int_value(1), float_value(48.0), float_value(1e5), float_value(0.15),
-                                    float_value(0.000125), float_value(12.0)})),
+    EXPECT_EQ(message_of(run_body(ktt, {int_value(1), float_value(48.0), float_value(1e5), float_value(0.15),
+                                        float_value(0.000125), float_value(12.0)})),
               "waveform: sine or square");
     // Whole-number values work like floats.
-    PyResult ints = call(kgi, {float_value(0.0001), int_value(10), float_value(0.3), float_value(0.0001)});
+    PyResult ints = run_body(kgi, {float_value(0.0001), int_value(10), float_value(0.3), float_value(0.0001)});
     ASSERT_TRUE(ints.ok()) << message_of(ints);
     EXPECT_EQ(json_write(value_to_json(ints.value())),
               "{\"N\":33.3333333333,\"l_gap\":0.00139626340141,\"E\":0.005,\"AL\":9e-08,\"V_gap\":1.39626340141e-07}");
@@ -285,25 +247,7 @@ TEST(Magnetics, WorkChargedAndCutShort) {
     const WorkCells saved = work_cells;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        const ProcedureRow* row = find_procedure_row(c.key);
-        ASSERT_NE(row, nullptr);
-        const CoercedInputs in = inputs_of(c.in);
-        auto body = [&] {
-            ValueVec args;
-            for (std::string_view symbol : row->symbols()) args.push_back(value_from_input(in.at(std::string(symbol))));
-            return row->body(std::move(args));
-        };
-        work_cells = WorkCells{};
-        ASSERT_TRUE(body().ok());
-        EXPECT_EQ(work_cells.work_count, c.units);
-        for (uint64_t limit = 0; limit < c.units; ++limit) {
-            work_cells = WorkCells{};
-            work_cells.work_limit = limit;
-            PyResult r = body();
-            ASSERT_FALSE(r.ok()) << limit;
-            EXPECT_EQ(r.error().kind, ErrKind::Unsupported) << limit;
-            EXPECT_EQ(r.error().message, "work limit") << limit;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_body_work_and_cut_short(c.key, inputs_of(c.in), c.units));
     }
     work_cells = saved;
 }

@@ -10,6 +10,7 @@
 #include "engine.hpp"
 #include "json.hpp"
 #include "lib.hpp"
+#include "procedure_test_support.hpp"
 
 using namespace qv;
 
@@ -61,11 +62,6 @@ std::optional<JsonValue> example_request(const std::string& text) {
     return parsed.take();
 }
 
-SolveAnswer solve_request(const JsonValue& request) {
-    SolveRequest r = read_solve_request(request);
-    return solve(builtin_model(), r.key, r.inputs, r.target);
-}
-
 std::string answer_text(const SolveAnswer& a) {
     std::string out;
     write_answer_json(a, out);
@@ -92,7 +88,7 @@ TEST(ModelPack, EveryStructuredExampleIsSolved) {
     for (const Procedure& p : model.procedures) {
         auto request = example_request(p.structured_example);
         ASSERT_TRUE(request.has_value()) << p.key << ": " << p.structured_example;
-        SolveAnswer a = solve_request(*request);
+        SolveAnswer a = solve_request(model, *request);
         EXPECT_EQ(a.outcome, "SOLVED") << p.key << ": " << answer_text(a);
     }
 }
@@ -111,10 +107,7 @@ TEST(ModelPack, EveryStoredSolvedFormIsSolved) {
         const std::string* key = text_member(form, "key");
         const JsonValue* inputs = json_find(form, "inputs");
         ASSERT_TRUE(key && inputs && inputs->is_object()) << json_write(form);
-        JsonValue request = json_object();
-        json_set(request, "key", json_string(*key));
-        json_set(request, "inputs", *inputs);
-        SolveAnswer a = solve_request(request);
+        SolveAnswer a = solve_request(model, request_of(*key, *inputs));
         EXPECT_EQ(a.outcome, "SOLVED") << json_write(form) << " -> " << answer_text(a);
 
         const JsonValue* checks = json_find(form, "checks");

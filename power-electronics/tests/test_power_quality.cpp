@@ -7,6 +7,7 @@
 #include "engine.hpp"
 #include "json.hpp"
 #include "lib.hpp"
+#include "procedure_test_support.hpp"
 #include "power_quality.hpp"
 #include "py_json.hpp"
 
@@ -28,29 +29,7 @@ const double pi = 3.141592653589793;
 const double half_pi = 1.5707963267948966;  // pi / 2 as the bodies compute it
 const double deg30 = 0.5235987755982988;
 
-using Args = std::vector<std::pair<const char*, CoercedValue>>;
-
-CoercedInputs inputs_of(const Args& args) {
-    CoercedInputs m;
-    for (const auto& [symbol, value] : args) m.emplace(symbol, value);
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-NativeOutcome run(std::string_view key, const Args& args) {
-    NativeOutcome out;
-    dispatch_procedure(key, inputs_of(args), out);
-    return out;
-}
+using Args = CoercedArgs;
 
 constexpr const char* klh = "pe_rectifier_line_harmonics";
 constexpr const char* klc = "pe_rectifier_line_current_pf";
@@ -207,8 +186,6 @@ TEST(PowerQuality, Refusals) {
     }
 }
 
-std::string message_of(const PyResult& r) { return r.ok() ? std::string("(no failure)") : r.error().message; }
-
 // Values no coerced input can carry reach a body only from a direct caller.
 TEST(PowerQuality, DirectCallerValues) {
     const PyValue three = str_value("three-phase");
@@ -274,11 +251,7 @@ TEST(PowerQuality, EngineWordsTheBodyRefusal) {
         SCOPED_TRACE(c.inputs);
         Result<JsonValue> inputs = json_parse(c.inputs);
         ASSERT_TRUE(inputs.ok());
-        JsonValue request = json_object();
-        json_set(request, "key", json_string(c.key));
-        json_set(request, "inputs", inputs.take());
-        SolveRequest r = read_solve_request(request);
-        SolveAnswer a = solve(model, r.key, r.inputs, r.target);
+        SolveAnswer a = solve_request(model, request_of(c.key, inputs.take()));
         EXPECT_EQ(a.outcome, "INVALID_INPUT");
         EXPECT_EQ(a.message, c.message);
     }
@@ -308,17 +281,7 @@ TEST(PowerQuality, WorkChargedAndCutShort) {
     const WorkCells saved = work_cells;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        work_cells = WorkCells{};
-        ASSERT_TRUE(c.body().ok());
-        EXPECT_EQ(work_cells.work_count, c.units);
-        for (uint64_t limit = 0; limit < c.units; ++limit) {
-            work_cells = WorkCells{};
-            work_cells.work_limit = limit;
-            PyResult r = c.body();
-            ASSERT_FALSE(r.ok()) << limit;
-            EXPECT_EQ(r.error().kind, ErrKind::Unsupported) << limit;
-            EXPECT_EQ(r.error().message, "work limit") << limit;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_work_and_cut_short(c.body, c.units));
     }
     work_cells = saved;
 }

@@ -4,6 +4,7 @@
 // refusals with their messages.
 #include "builtin.hpp"
 #include "json.hpp"
+#include "procedure_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,36 +30,7 @@ const double deg120 = 2.0943951023931953;
 const double deg179_999 = 3.141575200297273;
 const double deg179_9999 = 3.1415909082605413;
 
-struct Arg {
-    Arg(const char* s, double x) : symbol(s), number(x) {}
-    Arg(const char* s, const char* w) : symbol(s), word(w) {}
-    const char* symbol;
-    double number = 0.0;
-    const char* word = nullptr;
-};
-using Args = std::vector<Arg>;
-
-CoercedInputs inputs_of(const Args& args) {
-    CoercedInputs m;
-    for (const Arg& a : args) m.emplace(a.symbol, a.word ? coerced_text(a.word) : coerced_number(a.number));
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-NativeOutcome run(std::string_view key, const Args& args) {
-    NativeOutcome out;
-    dispatch_procedure(key, inputs_of(args), out);
-    return out;
-}
+using Args = PlainArgs;
 
 constexpr const char* kac = "pe_ac_voltage_controller";
 constexpr const char* k3c = "pe_three_phase_controlled_rectifier";

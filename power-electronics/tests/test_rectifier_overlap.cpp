@@ -4,6 +4,7 @@
 // messages.
 #include "builtin.hpp"
 #include "json.hpp"
+#include "procedure_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,33 +22,7 @@ const double inf = std::numeric_limits<double>::infinity();
 const double pi = 3.141592653589793;
 const double deg30 = 0.5235987755982988;  // 30 deg as the engine converts it
 
-struct Arg {
-    const char* symbol;
-    double number;
-};
-using Args = std::vector<Arg>;
-
-CoercedInputs inputs_of(const Args& args) {
-    CoercedInputs m;
-    for (const Arg& a : args) m.emplace(a.symbol, coerced_number(a.number));
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-NativeOutcome run(std::string_view key, const Args& args) {
-    NativeOutcome out;
-    dispatch_procedure(key, inputs_of(args), out);
-    return out;
-}
+using Args = PlainArgs;
 
 Args three_phase(double VLL, double f, double Ls, double Id, double alpha) {
     return {{"VLL", VLL}, {"f", f}, {"Ls", Ls}, {"Id", Id}, {"alpha", alpha}};

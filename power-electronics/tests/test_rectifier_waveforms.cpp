@@ -5,6 +5,7 @@
 // function values the solving bodies build are released on every path.
 #include "builtin.hpp"
 #include "json.hpp"
+#include "procedure_test_support.hpp"
 #include "rectifier_waveforms.hpp"
 
 #include <gtest/gtest.h>
@@ -24,36 +25,7 @@ const double inf = std::numeric_limits<double>::infinity();
 const double two_pi = 6.283185307179586;
 const double below_one = std::nextafter(1.0, 0.0);
 
-struct Arg {
-    Arg(const char* s, double x) : symbol(s), number(x) {}
-    Arg(const char* s, const char* w) : symbol(s), word(w) {}
-    const char* symbol;
-    double number = 0.0;
-    const char* word = nullptr;
-};
-using Args = std::vector<Arg>;
-
-CoercedInputs inputs_of(const Args& args) {
-    CoercedInputs m;
-    for (const Arg& a : args) m.emplace(a.symbol, a.word ? coerced_text(a.word) : coerced_number(a.number));
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-NativeOutcome run(std::string_view key, const Args& args) {
-    NativeOutcome out;
-    dispatch_procedure(key, inputs_of(args), out);
-    return out;
-}
+using Args = PlainArgs;
 
 // The float output named name of a body's result dict.
 double output(const PyResult& r, std::string_view name) {

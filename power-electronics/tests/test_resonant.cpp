@@ -2,6 +2,7 @@
 // refusals with their messages, the boundaries of the phase-shift range and
 // of zero-voltage switching, and inputs the bodies do not handle.
 #include "builtin.hpp"
+#include "procedure_test_support.hpp"
 #include "procedures.hpp"
 
 #include <gtest/gtest.h>
@@ -20,25 +21,7 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kPi = 3.141592653589793;
 const double kTwoPi = 6.283185307179586;
 
-using Inputs = std::vector<std::pair<const char*, double>>;
-
-NativeOutcome run(const char* key, const Inputs& in) {
-    CoercedInputs m;
-    for (const auto& [symbol, x] : in) m.emplace(symbol, coerced_number(x));
-    NativeOutcome out;
-    dispatch_procedure(key, m, out);
-    return out;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
+using Inputs = PlainArgs;
 
 // The tanks and converters of the worked examples, in SI units.
 Inputs llc(double f) {

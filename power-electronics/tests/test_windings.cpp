@@ -5,6 +5,7 @@
 // Bessel series stops).
 #include "builtin.hpp"
 #include "json.hpp"
+#include "procedure_test_support.hpp"
 #include "py_int.hpp"
 #include "py_json.hpp"
 
@@ -27,29 +28,7 @@ const double inf = std::numeric_limits<double>::infinity();
 // (d / 2.0) / delta == 10.0 and h / delta == 20.0 in floats.
 const double twenty_depths = 0.004174595020931139;
 
-using Args = std::vector<std::pair<const char*, CoercedValue>>;
-
-CoercedInputs inputs_of(const Args& args) {
-    CoercedInputs m;
-    for (const auto& [symbol, value] : args) m.emplace(symbol, value);
-    return m;
-}
-
-// "name=json, ..." of the outputs, in order.
-std::string outputs_text(const NativeOutcome& out) {
-    std::string s;
-    for (const NativeOutput& o : out.outputs) {
-        if (!s.empty()) s += ", ";
-        s += o.name + "=" + json_write(o.value);
-    }
-    return s;
-}
-
-NativeOutcome run(std::string_view key, const Args& args) {
-    NativeOutcome out;
-    dispatch_procedure(key, inputs_of(args), out);
-    return out;
-}
+using Args = CoercedArgs;
 
 constexpr const char* kskin = "pe_skin_effect_round_wire";
 constexpr const char* kdowell = "pe_dowell_proximity_factor";
@@ -157,20 +136,11 @@ TEST(Windings, Refusals) {
     }
 }
 
-std::string message_of(const PyResult& r) { return r.ok() ? std::string("(no failure)") : r.error().message; }
-
-// The body of a key called directly with any values.
-PyResult call(std::string_view key, ValueVec args) {
-    const ProcedureRow* row = find_procedure_row(key);
-    if (row == nullptr) return err_other("no row");
-    return row->body(std::move(args));
-}
-
 // Values no coerced input can carry reach a body only from a direct caller.
 TEST(Windings, DirectCallerValues) {
     const char* count = "the number of layers m must be a whole number from 1 to 30";
     auto dowell = [](PyValue m) {
-        return call(kdowell, {float_value(0.0002), float_value(100000.0), float_value(1.72e-08), std::move(m)});
+        return run_body(kdowell, {float_value(0.0002), float_value(100000.0), float_value(1.72e-08), std::move(m)});
     };
     // A bool counts as an integer: True is one layer.
     PyResult one = dowell(bool_value(true));
@@ -184,10 +154,11 @@ TEST(Windings, DirectCallerValues) {
     ASSERT_TRUE(big.is(Tag::BigInt));
     EXPECT_EQ(message_of(dowell(big)), count);
     // A bool is not a number for the positivity check.
-    EXPECT_EQ(message_of(call(kskin, {bool_value(true), float_value(1e5), float_value(1.72e-08), float_value(1.0)})),
+    EXPECT_EQ(message_of(
+                  run_body(kskin, {bool_value(true), float_value(1e5), float_value(1.72e-08), float_value(1.0)})),
               "d, f, rho and length must be a positive number");
     // Whole-number inputs compute like their floats.
-    PyResult ints = call(kskin, {float_value(0.001), int_value(100000), float_value(1.72e-08), int_value(1)});
+    PyResult ints = run_body(kskin, {float_value(0.001), int_value(100000), float_value(1.72e-08), int_value(1)});
     ASSERT_TRUE(ints.ok()) << message_of(ints);
     EXPECT_EQ(json_write(value_to_json(ints.value())),
               "{\"delta\":0.000208729751047,\"d_over_delta\":4.79088388208,\"Rdc\":0.0218997201694,"
@@ -213,25 +184,7 @@ TEST(Windings, WorkChargedAndCutShort) {
     const WorkCells saved = work_cells;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.units);
-        const ProcedureRow* row = find_procedure_row(c.key);
-        ASSERT_NE(row, nullptr);
-        const CoercedInputs in = inputs_of(c.in);
-        auto body = [&] {
-            ValueVec args;
-            for (std::string_view symbol : row->symbols()) args.push_back(value_from_input(in.at(std::string(symbol))));
-            return row->body(std::move(args));
-        };
-        work_cells = WorkCells{};
-        ASSERT_TRUE(body().ok());
-        EXPECT_EQ(work_cells.work_count, c.units);
-        for (uint64_t limit = 0; limit < c.units; ++limit) {
-            work_cells = WorkCells{};
-            work_cells.work_limit = limit;
-            PyResult r = body();
-            ASSERT_FALSE(r.ok()) << limit;
-            EXPECT_EQ(r.error().kind, ErrKind::Unsupported) << limit;
-            EXPECT_EQ(r.error().message, "work limit") << limit;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_body_work_and_cut_short(c.key, inputs_of(c.in), c.units));
     }
     work_cells = saved;
 }
