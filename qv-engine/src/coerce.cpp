@@ -63,42 +63,15 @@ std::string ascii_minus_without(std::string_view s, std::string_view drop) {
     return out;
 }
 
-// Decodes the code point at s[i] and advances i (U+FFFD for a bad byte).
-char32_t decode_at(std::string_view s, size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += len;
-    return cp;
-}
-
 // The characters of a text, each as a one-character Text item.
 std::vector<InputValue> char_items(std::string_view s) {
     std::vector<InputValue> out;
     for (size_t i = 0; i < s.size();) {
         const size_t start = i;
-        decode_at(s, i);
+        utf8_decode_loose_at(s, i);
         out.push_back(input_text(std::string(s.substr(start, i - start))));
     }
     return out;
-}
-
-size_t code_points(std::string_view s) {
-    size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
@@ -144,7 +117,7 @@ std::optional<PyError> check_length(const InputSpec& spec, uint64_t n) {
 
 Result<CoercedValue> coerce_text(const InputSpec& spec, const InputValue& value) {
     if (value.form == InputForm::Text) {
-        if (auto e = check_length(spec, code_points(value.text))) return std::move(*e);
+        if (auto e = check_length(spec, char_count(value.text))) return std::move(*e);
         return coerced_text(value.text);
     }
     if (is_json_string(value)) return coerced_text(value.json.text);
@@ -255,7 +228,7 @@ std::vector<std::string_view> bracket_rows(std::string_view s) {
         const auto skip_ws = [&] {
             while (j < s.size()) {
                 size_t k = j;
-                if (!unicode_white_space(decode_at(s, k))) break;
+                if (!unicode_white_space(utf8_decode_loose_at(s, k))) break;
                 j = k;
             }
         };
@@ -536,7 +509,7 @@ std::vector<std::string> vector_items(std::string_view text) {
     size_t i = 0;
     while (i < s.size()) {
         size_t j = i;
-        const char32_t c = decode_at(s, j);
+        const char32_t c = utf8_decode_loose_at(s, j);
         if (c == ',' || c == ';' || unicode_white_space(c)) {
             if (i > start) out.emplace_back(s.substr(start, i - start));
             start = j;

@@ -169,17 +169,15 @@ std::optional<double> read_plain_text(std::string_view text) {
             ++i;
             continue;
         }
-        // A multi-byte character: decode it for the property lookups.
-        std::size_t len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
-        if (i + len > text.size()) len = text.size() - i;
-        std::u32string cps = chars_of(text.substr(i, len));
-        char32_t cp = cps.empty() ? U'\uFFFD' : cps[0];
-        if (cps.size() != 1) len = 1;  // malformed: one byte at a time
+        // A multi-byte character: decode it for the property lookups
+        // (a malformed byte is taken alone, as U+FFFD).
+        std::size_t next = i;
+        const char32_t cp = utf8_decode_at(text, next);
         if (!unicode_white_space(cp)) {
-            rest.append(text.substr(i, len));
+            rest.append(text.substr(i, next - i));
             if (u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC)) has_alphabetic = true;
         }
-        i += len;
+        i = next;
     }
     if (std::size_t slash = rest.find('/'); slash != std::string::npos) {
         std::optional<double> left = read_double_text(std::string_view(rest).substr(0, slash));

@@ -6,8 +6,6 @@
 #include "py_int.hpp"
 #include "py_repr.hpp"
 
-#include <unicode/uchar.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -20,16 +18,12 @@ namespace {
 
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-bool is_white_space(char32_t c) {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
-}
-
 // [begin, end) of cps with Unicode White_Space removed at both ends.
 std::u32string_view trim_white_space(std::u32string_view cps) {
     size_t b = 0;
     size_t e = cps.size();
-    while (b < e && is_white_space(cps[b])) ++b;
-    while (e > b && is_white_space(cps[e - 1])) --e;
+    while (b < e && unicode_white_space(cps[b])) ++b;
+    while (e > b && unicode_white_space(cps[e - 1])) --e;
     return cps.substr(b, e - b);
 }
 
@@ -462,49 +456,7 @@ std::optional<double> parse_float_text(std::string_view utf8) {
 std::u32string chars_of(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
-    const size_t n = utf8.size();
-    size_t i = 0;
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
-    auto cont = [&](size_t k) { return k < n && (byte(k) & 0xC0) == 0x80; };
-    while (i < n) {
-        unsigned char b0 = byte(i);
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        size_t len = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            len = 2;
-            cp = b0 & 0x1F;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            len = 3;
-            cp = b0 & 0x0F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            len = 4;
-            cp = b0 & 0x07;
-        }
-        bool ok = len != 0;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if (!cont(i + k)) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (byte(i + k) & 0x3F);
-        }
-        // Reject overlong forms, surrogates and values above U+10FFFF.
-        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += len;
-    }
+    for (size_t i = 0; i < utf8.size();) out.push_back(utf8_decode_at(utf8, i));
     return out;
 }
 
@@ -513,30 +465,9 @@ std::string encode_code_points(std::u32string_view cps) {
     out.reserve(cps.size());
     for (char32_t c : cps) {
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        utf8_append(out, c);
     }
     return out;
-}
-
-uint64_t char_count(std::string_view utf8) {
-    uint64_t n = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 // ---------------------------------------------------------------------------

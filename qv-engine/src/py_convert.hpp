@@ -15,11 +15,13 @@
 //   float_to_int_value, err_float_nan_to_int,
 //   err_int_digits_limit                             - helpers of int()
 //   parse_float_text                                 - float literal reader
-//   chars_of, encode_code_points, char_count         - UTF-8 <-> code points
+//   chars_of, encode_code_points                     - UTF-8 <-> code points
+//   (char_count and the one-code-point helpers live in utf8.hpp)
 //   vector_norm                                      - accurate Euclidean norm
 #pragma once
 
 #include "py_value.hpp"
+#include "utf8.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -137,9 +139,6 @@ std::u32string chars_of(std::string_view utf8);
 // scalar value is written as U+FFFD.
 std::string encode_code_points(std::u32string_view cps);
 
-// Number of code points of a UTF-8 text (bytes that are not continuation
-// bytes 0x80..0xBF).
-uint64_t char_count(std::string_view utf8);
 
 // ---------------------------------------------------------------------------
 // Accurate norm

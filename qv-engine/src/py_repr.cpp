@@ -3,6 +3,7 @@
 
 #include "py_int.hpp"
 #include "pyre.hpp"
+#include "utf8.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -111,11 +112,7 @@ void append_str_repr(std::string& out, std::string_view s) {
 // Characters (code points) before a byte offset: the UTF-8 lead bytes.
 int64_t char_position(std::string_view s, size_t byte_offset) {
     if (byte_offset > s.size()) byte_offset = s.size();
-    int64_t n = 0;
-    for (size_t i = 0; i < byte_offset; ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++n;
-    }
-    return n;
+    return static_cast<int64_t>(char_count(s.substr(0, byte_offset)));
 }
 
 void append_complex(std::string& out, Complex c) {

@@ -2,6 +2,8 @@
 // fullmatch and the match's methods, on top of PCRE2 (8-bit code units).
 #include "pyre.hpp"
 
+#include "utf8.hpp"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -391,11 +393,7 @@ PyResult re_fullmatch(const PyValue& pattern, const PyValue& subject) {
 int64_t re_char_pos(const ReMatch& m, size_t byte_offset) {
     const std::string& s = str_of(m.subject);
     if (byte_offset > s.size()) byte_offset = s.size();
-    int64_t count = 0;
-    for (size_t i = 0; i < byte_offset; ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ++count;
-    }
-    return count;
+    return static_cast<int64_t>(char_count(std::string_view(s).substr(0, byte_offset)));
 }
 
 std::pair<int64_t, int64_t> re_match_span(const ReMatch& m) {

@@ -14,73 +14,6 @@ namespace qv {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// UTF-8 helpers
-// ---------------------------------------------------------------------------
-
-// Decodes the code point at s[i] and advances i. A malformed sequence gives
-// U+FFFD and advances one byte.
-char32_t next_cp(std::string_view s, size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += len;
-    return cp;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-size_t count_cps(std::string_view s) {
-    size_t n = 0;
-    for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    return n;
-}
-
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // ---------------------------------------------------------------------------
@@ -246,7 +179,7 @@ struct Tokens {
 void skip_space(std::string_view s, size_t& i) {
     while (i < s.size()) {
         size_t j = i;
-        if (!unicode_white_space(next_cp(s, j))) return;
+        if (!unicode_white_space(utf8_decode_loose_at(s, j))) return;
         i = j;
     }
 }
@@ -296,13 +229,13 @@ bool tokenise(std::string_view s, Tokens& out) {
         if (out.n >= kMaxTokens) return false;
         const size_t start = i;
         size_t j = i;
-        const char32_t c = next_cp(s, j);
+        const char32_t c = utf8_decode_loose_at(s, j);
         if (c == '(' || c == ')' || c == '*' || c == '/' || c == '%') {
             i = j;
         } else if (c == '1') {
             if (j < s.size()) {
                 size_t k = j;
-                const char32_t nx = next_cp(s, k);
+                const char32_t nx = utf8_decode_loose_at(s, k);
                 if (unicode_alnum(nx) || nx == '.' || nx == '_') return false;
             }
             i = j;
@@ -310,7 +243,7 @@ bool tokenise(std::string_view s, Tokens& out) {
             i = j;
             while (i < s.size()) {
                 size_t k = i;
-                if (!is_word_char(next_cp(s, k))) break;
+                if (!is_word_char(utf8_decode_loose_at(s, k))) break;
                 i = k;
             }
         } else if (c == '^') {
@@ -377,7 +310,7 @@ bool parse_unit_factor(UnitParser& p, units::Unit& u) {
             u = *sp;
         } else {
             size_t k = 0;
-            const char32_t first = next_cp(tok, k);
+            const char32_t first = utf8_decode_loose_at(tok, k);
             const double pf = prefix_factor(first);
             const UnitSymbol* rest = (pf != 0.0 && k < tok.size()) ? unit_symbol(tok.substr(k)) : nullptr;
             if (rest == nullptr || !rest->prefixable) return fail_with(p, "unknown unit: " + std::string(tok));
@@ -502,7 +435,7 @@ void normalise_unit_char(char32_t c, std::string& out) {
         case 0x00B7:
         case 0x22C5: out += '*'; break;
         case 0x2212: out += '-'; break;
-        default: append_utf8(out, c); break;
+        default: utf8_append(out, c); break;
     }
 }
 
@@ -542,7 +475,7 @@ Result<units::Unit> parse_unit(std::string_view text) {
             continue;
         }
         const size_t before = norm.size();
-        normalise_unit_char(next_cp(text, i), norm);
+        normalise_unit_char(utf8_decode_loose_at(text, i), norm);
         // A "*" from U+00B7 or U+22C5 may pair with a "*" just before it.
         if (norm.size() == before + 1 && norm.back() == '*' && before > 0 && norm[before - 1] == '*') {
             norm.pop_back();
@@ -551,7 +484,7 @@ Result<units::Unit> parse_unit(std::string_view text) {
     }
     // 3. Trim; 4. size limits.
     const std::string_view s = trim_unicode_space(norm);
-    if (s.empty() || count_cps(s) > 60) return err_value("empty or oversized unit");
+    if (s.empty() || char_count(s) > 60) return err_value("empty or oversized unit");
     // 5. Tokenise.
     // At most 60 code points (240 bytes) remain, so token offsets fit 16 bits.
     Tokens tk;
@@ -643,53 +576,11 @@ std::optional<NumberText> split_number_text(std::string_view text) {
 // Character classes
 // ---------------------------------------------------------------------------
 
-bool unicode_white_space(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
-}
-
 bool unicode_alnum(char32_t c) {
     if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     const auto u = static_cast<UChar32>(c);
     return u_hasBinaryProperty(u, UCHAR_ALPHABETIC) ||
            u_getIntPropertyValue(u, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-    {
-        // ASCII at both ends (the usual text): the white space there is
-        // ASCII too, so the ends are trimmed byte by byte.
-        size_t first = 0;
-        size_t last = text.size();
-        while (first < last && static_cast<unsigned char>(text[first]) < 0x80 &&
-               unicode_white_space(static_cast<unsigned char>(text[first]))) {
-            ++first;
-        }
-        while (last > first && static_cast<unsigned char>(text[last - 1]) < 0x80 &&
-               unicode_white_space(static_cast<unsigned char>(text[last - 1]))) {
-            --last;
-        }
-        if (first == last ||
-            (static_cast<unsigned char>(text[first]) < 0x80 && static_cast<unsigned char>(text[last - 1]) < 0x80)) {
-            return text.substr(first, last - first);
-        }
-    }
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t j = i;
-        if (!unicode_white_space(next_cp(text, j))) break;
-        i = j;
-    }
-    size_t end = text.size();
-    while (end > i) {
-        // Step back to the start of the last code point.
-        size_t k = end - 1;
-        while (k > i && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
-        size_t j = k;
-        if (!unicode_white_space(next_cp(text, j))) break;
-        end = k;
-    }
-    return text.substr(i, end - i);
 }
 
 }  // namespace qv

@@ -16,10 +16,12 @@
 //   parse_exponent                            - exponent texts ("3/2", "0.5")
 //   unit_symbol, normalise_unit_char          - the symbol table, normalising
 //   NumberText, split_number_text             - "  -3.3e-2 mV " -> -0.033, "mV"
-//   unicode_white_space, unicode_alnum        - character classes used here
+//   unicode_alnum                             - character class used here
+//   (unicode_white_space, trim_unicode_space: utf8.hpp)
 #pragma once
 
 #include "py_value.hpp"
+#include "utf8.hpp"
 
 #include <array>
 #include <cstdint>
@@ -154,11 +156,7 @@ std::optional<NumberText> split_number_text(std::string_view text);
 // Character classes
 // ---------------------------------------------------------------------------
 
-// Unicode White_Space.
-bool unicode_white_space(char32_t c);
 // Unicode Alphabetic or Numeric.
 bool unicode_alnum(char32_t c);
-// The text with Unicode white space removed from both ends (UTF-8 in and out).
-std::string_view trim_unicode_space(std::string_view text);
 
 }  // namespace qv

@@ -1,0 +1,150 @@
+// UTF-8 text helpers: see utf8.hpp.
+#include "utf8.hpp"
+
+#include <unicode/uchar.h>
+
+namespace qv {
+
+char32_t utf8_decode_at(std::string_view s, size_t& i) {
+    const size_t n = s.size();
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    char32_t cp = 0;
+    size_t len = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+    }
+    bool ok = len != 0;
+    for (size_t k = 1; ok && k < len; ++k) {
+        if (i + k >= n || (byte(i + k) & 0xC0) != 0x80) {
+            ok = false;
+            break;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    // Reject overlong forms, surrogates and values above U+10FFFF.
+    if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+               (cp >= 0xD800 && cp <= 0xDFFF)))
+        ok = false;
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
+
+char32_t utf8_decode_loose_at(std::string_view s, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    size_t len = 0;
+    char32_t cp = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    }
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+void utf8_append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+uint64_t char_count(std::string_view utf8) {
+    uint64_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+bool unicode_white_space(char32_t c) {
+    // The ASCII members of White_Space are TAB..CR and SPACE.
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+    {
+        // ASCII at both ends (the usual text): the white space there is
+        // ASCII too, so the ends are trimmed byte by byte.
+        size_t first = 0;
+        size_t last = text.size();
+        while (first < last && static_cast<unsigned char>(text[first]) < 0x80 &&
+               unicode_white_space(static_cast<unsigned char>(text[first]))) {
+            ++first;
+        }
+        while (last > first && static_cast<unsigned char>(text[last - 1]) < 0x80 &&
+               unicode_white_space(static_cast<unsigned char>(text[last - 1]))) {
+            --last;
+        }
+        if (first == last ||
+            (static_cast<unsigned char>(text[first]) < 0x80 && static_cast<unsigned char>(text[last - 1]) < 0x80)) {
+            return text.substr(first, last - first);
+        }
+    }
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        if (!unicode_white_space(utf8_decode_loose_at(text, j))) break;
+        i = j;
+    }
+    size_t end = text.size();
+    while (end > i) {
+        // Step back to the start of the last code point.
+        size_t k = end - 1;
+        while (k > i && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) --k;
+        size_t j = k;
+        if (!unicode_white_space(utf8_decode_loose_at(text, j))) break;
+        end = k;
+    }
+    return text.substr(i, end - i);
+}
+
+}  // namespace qv
