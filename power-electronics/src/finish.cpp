@@ -1,5 +1,6 @@
 // Output finishing: rounding of the outputs, snapping to zero, list building.
 #include "builtin.hpp"
+#include "num.hpp"
 #include "py_arith.hpp"
 #include "py_compare.hpp"
 #include "py_convert.hpp"
@@ -8,137 +9,13 @@
 #include "pymath.hpp"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <optional>
-#include <system_error>
 
 namespace qv {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Rounding to 12 significant digits
-// ---------------------------------------------------------------------------
-
-// 10^0 .. 10^22: every one is an exact double.
-constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// 5^0 .. 5^22 (below 2^52).
-constexpr std::array<uint64_t, 23> kPow5 = [] {
-    std::array<uint64_t, 23> t{};
-    uint64_t r = 1;
-    for (std::size_t i = 0; i < t.size(); ++i, r *= 5) t[i] = r;
-    return t;
-}();
-
-constexpr uint64_t kLow12 = 100000000000ULL;    // 10^11
-constexpr uint64_t kHigh12 = 1000000000000ULL;  // 10^12
-
-using u128 = unsigned __int128;
-
-// floor(v) of a positive v capped at 2^64 - 1, and how v's fraction compares
-// with one half (-1 below, 0 equal, 1 above).
-struct Scaled {
-    uint64_t floor_v;
-    int half;
-};
-
-uint64_t capped(u128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v); }
-
-Scaled scaled_quotient(u128 num, u128 den) {
-    const u128 q = num / den;
-    const u128 r = num - q * den;
-    const u128 twice = r << 1;  // r < den < 2^127
-    return Scaled{capped(q), twice < den ? -1 : (twice == den ? 0 : 1)};
-}
-
-// m * 2^k * 10^p exactly, as floor and half comparison; nothing when the
-// shifts would leave 128 bits.
-std::optional<Scaled> scale_by_pow10(uint64_t m, int k, int p) {
-    if (p >= 0) {
-        const u128 a = static_cast<u128>(m) * kPow5[static_cast<std::size_t>(p)];  // below 2^105
-        const int s = k + p;
-        if (s >= 0) {
-            if (s > 20) return std::nullopt;
-            return Scaled{capped(a << s), -1};
-        }
-        const int t = -s;
-        if (t >= 127) return std::nullopt;
-        const u128 floor_v = a >> t;
-        const u128 rest = a - (floor_v << t);
-        const u128 half = static_cast<u128>(1) << (t - 1);
-        return Scaled{capped(floor_v), rest < half ? -1 : (rest == half ? 0 : 1)};
-    }
-    // m * 2^(k+p) / 5^(-p)
-    const u128 five = kPow5[static_cast<std::size_t>(-p)];
-    const int d = k + p;
-    if (d >= 0) {
-        if (d > 70) return std::nullopt;
-        return scaled_quotient(static_cast<u128>(m) << d, five);
-    }
-    if (-d > 70) return std::nullopt;
-    return scaled_quotient(m, five << -d);
-}
-
-// x (finite, positive) rounded to 12 significant digits, ties to even on its
-// exact binary value, and read back as the nearest double: the value of
-// float(format(x, ".12g")). Done exactly in integers for normal x with a
-// decimal exponent in -11 .. 33, where n * 10^(e-11) (n the 12 digits) is
-// one correctly rounded operation on two exact doubles; nothing elsewhere.
-std::optional<double> round_12_exact(double x) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    if (biased == 0 || biased == 0x7FF) return std::nullopt;
-    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int k = biased - 1075;  // x = m * 2^k
-    // floor(log10(2^(k+52))): the decimal exponent or one below it.
-    int e = ((k + 52) * 78913) >> 18;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int p = 11 - e;
-        if (p < -22 || p > 22) return std::nullopt;
-        const std::optional<Scaled> v = scale_by_pow10(m, k, p);
-        if (!v) return std::nullopt;
-        if (v->floor_v < kLow12) {
-            --e;
-            continue;
-        }
-        if (v->floor_v >= kHigh12) {
-            ++e;
-            continue;
-        }
-        uint64_t n = v->floor_v;
-        if (v->half > 0 || (v->half == 0 && (n & 1) != 0)) ++n;  // n <= 10^12: same value either way
-        const double digits = static_cast<double>(n);
-        return p >= 0 ? digits / kPow10[static_cast<std::size_t>(p)] : digits * kPow10[static_cast<std::size_t>(-p)];
-    }
-    return std::nullopt;
-}
-
-// x (finite, non-zero) as float(format(x, ".12g")) reads it. Outside the
-// exact range: the 12 digits printed in scientific form and read back
-// correctly rounded, the sign put back by multiplication; a text beyond the
-// double range reads as an infinity when its exponent is not negative, else
-// as zero (as the float reader does).
-double round_12_digits(double x) {
-    const double sign = std::signbit(x) ? -1.0 : 1.0;
-    if (std::optional<double> y = round_12_exact(std::fabs(x))) return sign * *y;
-    char buf[32];
-    const std::to_chars_result printed =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 11);
-    double y = 0.0;
-    const std::from_chars_result read = std::from_chars(buf, printed.ptr, y, std::chars_format::general);
-    if (read.ec == std::errc::result_out_of_range) {
-        // "d.ddddddddddde+XX": the exponent's sign follows the 'e' at index 13.
-        y = buf[14] == '+' ? std::numeric_limits<double>::infinity() : 0.0;
-    }
-    return sign * y;
-}
 
 // round_output of a float: zero to 0.0, non-finite unchanged, else rounded
 // and then + 0.0 through the runtime (one work unit).

@@ -11,7 +11,6 @@
 #include <unicode/uchar.h>
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -617,32 +616,6 @@ struct AnswerSink {
     }
 };
 
-// True for the bytes a JSON string escapes: below 0x20, '"' and '\\'.
-bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
-
-// The first byte at or after p that needs an escape, or end; eight bytes at
-// a time where it can. In a word read little-endian, each byte to escape gets
-// its 0x80 bit set; the lowest marked byte is always a real one (a borrow
-// only travels upwards).
-[[gnu::always_inline]] inline const char* find_escape(const char* p, const char* end) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t ones = 0x0101010101010101ULL;
-        constexpr uint64_t highs = 0x8080808080808080ULL;
-        while (end - p >= 8) {
-            uint64_t w = 0;
-            std::memcpy(&w, p, sizeof w);
-            const uint64_t q = w ^ (ones * '"');
-            const uint64_t b = w ^ (ones * '\\');
-            const uint64_t marks =
-                ((w - ones * 0x20) & ~w & highs) | ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
-            if (marks != 0) return p + (std::countr_zero(marks) >> 3);
-            p += 8;
-        }
-    }
-    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
-    return p;
-}
-
 // A JSON string with the escaping of json_quote_to: the quote, the
 // backslash and the control characters below U+0020 (\b \f \n \r \t,
 // else \u00XX); every other byte unchanged.
@@ -650,7 +623,7 @@ void put_quoted(AnswerSink& sink, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     const char* run = s.data();
     const char* const end = s.data() + s.size();
-    const char* p = find_escape(run, end);
+    const char* p = json_find_escape(run, end);
     if (p == end && s.size() + 2 <= sizeof sink.buf - sink.used) {
         // Nothing to escape and room for it: the quoted text in one piece.
         char* d = sink.buf + sink.used;
@@ -661,7 +634,7 @@ void put_quoted(AnswerSink& sink, std::string_view s) {
         return;
     }
     sink.put('"');
-    for (; p != end; p = find_escape(run, end)) {
+    for (; p != end; p = json_find_escape(run, end)) {
         sink.put(run, static_cast<std::size_t>(p - run));
         run = p + 1;
         const unsigned char c = static_cast<unsigned char>(*p);

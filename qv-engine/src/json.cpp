@@ -6,7 +6,6 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -333,46 +332,11 @@ Result<JsonValue> json_parse(std::string_view text, std::size_t max_depth) {
 // Writer
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// True for the bytes a JSON string escapes: below 0x20, '"' and '\\'.
-bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
-
-// The bytes of w (read little-endian) that need an escape, each marked by
-// its 0x80 bit. The lowest marked byte is always a real one (a borrow only
-// travels upwards); marks above it may be spurious.
-uint64_t escape_marks(uint64_t w) {
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highs = 0x8080808080808080ULL;
-    const uint64_t below_space = (w - ones * 0x20) & ~w & highs;
-    const uint64_t q = w ^ (ones * static_cast<unsigned char>('"'));
-    const uint64_t b = w ^ (ones * static_cast<unsigned char>('\\'));
-    return below_space | ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
-}
-
-// The first byte at or after p that needs an escape, or end.
-const char* find_escape(const char* p, const char* end) {
-    if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-            uint64_t w = 0;
-            std::memcpy(&w, p, sizeof w);
-            if (const uint64_t marks = escape_marks(w); marks != 0) {
-                return p + (std::countr_zero(marks) >> 3);
-            }
-            p += 8;
-        }
-    }
-    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
-    return p;
-}
-
-}  // namespace
-
 void json_quote_to(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     const char* run = s.data();  // start of the pending run of unescaped bytes
     const char* const end = s.data() + s.size();
-    const char* p = find_escape(run, end);
+    const char* p = json_find_escape(run, end);
     if (p == end && s.size() <= 62) {
         // Nothing to escape: the quoted text in one piece.
         char quoted[64];
@@ -384,7 +348,7 @@ void json_quote_to(std::string& out, std::string_view s) {
     }
     out.reserve(out.size() + s.size() + 2);
     out.push_back('"');
-    for (; p != end; p = find_escape(run, end)) {
+    for (; p != end; p = json_find_escape(run, end)) {
         out.append(run, static_cast<std::size_t>(p - run));
         run = p + 1;
         const unsigned char c = static_cast<unsigned char>(*p);

@@ -18,8 +18,10 @@
 
 #include "py_value.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +107,32 @@ std::string json_write(const JsonValue& v);
 void json_write_to(std::string& out, const JsonValue& v);
 // Appends s as a quoted JSON string.
 void json_quote_to(std::string& out, std::string_view s);
+
+// True for the bytes a JSON string escapes: below 0x20, '"' and '\\'.
+inline bool json_needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// The first byte at or after p that a JSON string escapes, or end; eight
+// bytes at a time where it can. In a word read little-endian, each byte to
+// escape gets its 0x80 bit set; the lowest marked byte is always a real one
+// (a borrow only travels upwards). Inline: writers call it per string.
+[[gnu::always_inline]] inline const char* json_find_escape(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ULL;
+        constexpr uint64_t highs = 0x8080808080808080ULL;
+        while (end - p >= 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, p, sizeof w);
+            const uint64_t q = w ^ (ones * static_cast<unsigned char>('"'));
+            const uint64_t b = w ^ (ones * static_cast<unsigned char>('\\'));
+            const uint64_t marks =
+                ((w - ones * 0x20) & ~w & highs) | ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
+            if (marks != 0) return p + (std::countr_zero(marks) >> 3);
+            p += 8;
+        }
+    }
+    while (p < end && !json_needs_escape(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
 
 // Same kind and same content: numbers compare by text, objects member by
 // member in order.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -324,6 +325,25 @@ std::string format_number(double x, uint64_t digits) {
         }
     }
     return out;
+}
+
+double round_12_digits(double x) {
+    const double sign = std::signbit(x) ? -1.0 : 1.0;
+    // Exactly in integers where n * 10^(e - 11) is one correctly rounded
+    // operation on two exact doubles.
+    if (const std::optional<Digits12> d = twelve_digits(std::fabs(x))) return sign * digits12_value(*d);
+    // Elsewhere: the 12 digits printed in scientific form and read back
+    // correctly rounded.
+    char buf[32];
+    const std::to_chars_result printed =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 11);
+    double y = 0.0;
+    const std::from_chars_result read = std::from_chars(buf, printed.ptr, y, std::chars_format::general);
+    if (read.ec == std::errc::result_out_of_range) {
+        // "d.ddddddddddde+XX": the exponent's sign follows the 'e' at index 13.
+        y = buf[14] == '+' ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return sign * y;
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 //   float_repr, float_repr_append      - Python's repr(float)
 //   complex_part_text                  - one part of a complex repr
 //   format_number, kMaxFormatDigits    - Python's format(x, ".Ng")
+//   round_12_digits                    - float(format(x, ".12g"))
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,11 @@ inline constexpr uint64_t kMaxFormatDigits = 65536;
 // value, trailing zeros stripped, exponent form when the decimal exponent is
 // below -4 or at least the digit count.
 std::string format_number(double x, uint64_t digits);
+
+// x (finite, non-zero) rounded to 12 significant digits, ties to even on its
+// exact binary value, and read back as the nearest double: the value of
+// float(format(x, ".12g")). A text beyond the double range reads as an
+// infinity when its exponent is not negative, else as zero; the sign is kept.
+double round_12_digits(double x);
 
 }  // namespace qv
