@@ -16,15 +16,10 @@ namespace {
 // I_L_rms, I_pk, I_cin_rms.
 PyResult pe_buck_component_currents(PyValue Vin, PyValue Vout, PyValue Io, PyValue L, PyValue fs) {
     QV_CHECK(check_positive_inputs(str_value("Vin, Vout, Io, L and fs"), tuple_from_vec({Vin, Vout, Io, L, fs})));
-    QV_TRY(bool step_down, py_lt(Vout, Vin));
-    QV_CHECK(require(step_down, "a buck converter needs Vout < Vin"));
-    // D = Vout / Vin
-    QV_TRY(PyValue D, py_truediv(Vout, Vin));
-    // dI = ((Vin - Vout) D) / (L fs), the peak-to-peak inductor ripple
-    QV_TRY(PyValue drop, py_sub(Vin, Vout));
-    QV_TRY(PyValue volt_time, py_mul(drop, D));
-    QV_TRY(PyValue l_fs, py_mul(L, fs));
-    QV_TRY(PyValue dI, py_truediv(volt_time, l_fs));
+    // D and dI, the peak-to-peak inductor ripple
+    QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
+    PyValue D = std::move(ripple.D);
+    PyValue dI = std::move(ripple.dIL);
     // valley current Io - dI/2.0 against the scale Io
     QV_TRY(PyValue half, py_truediv(dI, k_f2));
     QV_TRY(PyValue valley, py_sub(Io, half));
@@ -88,15 +83,10 @@ PyResult pe_interleaved_buck_ripple(PyValue N, PyValue Vin, PyValue Vout, PyValu
     }
     QV_CHECK(require(phases_ok, "N must be a whole number of phases from 2 to 12"));
     QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L and fs"), tuple_from_vec({Vin, Vout, L, fs})));
-    QV_TRY(bool step_down, py_lt(Vout, Vin));
-    QV_CHECK(require(step_down, "a buck converter needs Vout < Vin"));
-    // D = Vout / Vin
-    QV_TRY(PyValue D, py_truediv(Vout, Vin));
-    // dI_phase = ((Vin - Vout) D) / (L fs)
-    QV_TRY(PyValue drop, py_sub(Vin, Vout));
-    QV_TRY(PyValue volt_time, py_mul(drop, D));
-    QV_TRY(PyValue l_fs, py_mul(L, fs));
-    QV_TRY(PyValue dI_phase, py_truediv(volt_time, l_fs));
+    // D and dI_phase, the ripple of one phase
+    QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
+    PyValue D = std::move(ripple.D);
+    PyValue dI_phase = std::move(ripple.dIL);
     // m = floor(N D), an int
     QV_TRY(PyValue nd, py_mul(N, D));
     QV_TRY(PyValue m, math_call("floor", nd));

@@ -12,15 +12,9 @@ namespace {
 // Buck output ripple in continuous conduction: D, dIL, dVo, dVo_pct.
 PyResult pe_buck_output_ripple(PyValue Vin, PyValue Vout, PyValue L, PyValue C, PyValue fs) {
     QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L, C and fs"), tuple_from_vec({Vin, Vout, L, C, fs})));
-    QV_TRY(bool step_down, py_lt(Vout, Vin));
-    QV_CHECK(require(step_down, "a buck converter needs Vout < Vin"));
-    // D = Vout / Vin
-    QV_TRY(PyValue D, py_truediv(Vout, Vin));
-    // dIL = ((Vin - Vout) D) / (L fs)
-    QV_TRY(PyValue drop, py_sub(Vin, Vout));
-    QV_TRY(PyValue volt_time, py_mul(drop, D));
-    QV_TRY(PyValue l_fs, py_mul(L, fs));
-    QV_TRY(PyValue dIL, py_truediv(volt_time, l_fs));
+    QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
+    PyValue D = std::move(ripple.D);
+    PyValue dIL = std::move(ripple.dIL);
     // dVo = dIL / ((8.0 C) fs)
     QV_TRY(PyValue eight_c, py_mul(k_f8, C));
     QV_TRY(PyValue eight_c_fs, py_mul(eight_c, fs));

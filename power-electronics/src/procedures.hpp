@@ -47,6 +47,15 @@ std::span<const ProcedureRow> winding_rows();  // windings.cpp: winding AC resis
 // DC-DC converters (procedures_dcdc.cpp)
 // ---------------------------------------------------------------------------
 
+// The start that the buck bodies share, after their own input checks:
+// Vout < Vin (else "a buck converter needs Vout < Vin"), D = Vout / Vin and
+// the peak-to-peak inductor ripple ((Vin - Vout) D) / (L fs), in that order.
+struct BuckRipple {
+    PyValue D;
+    PyValue dIL;
+};
+Result<BuckRipple> buck_duty_and_ripple(const PyValue& Vin, const PyValue& Vout, const PyValue& L, const PyValue& fs);
+
 // Buck in continuous conduction: D, dIL, IL_max, IL_min, ripple_ratio, Iin.
 PyResult pe_buck_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue Io);
 

@@ -11,8 +11,7 @@ namespace qv {
 // Buck, boost and buck-boost in continuous conduction
 // ---------------------------------------------------------------------------
 
-PyResult pe_buck_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L, fs and Io"), tuple_from_vec({Vin, Vout, L, fs, Io})));
+Result<BuckRipple> buck_duty_and_ripple(const PyValue& Vin, const PyValue& Vout, const PyValue& L, const PyValue& fs) {
     QV_TRY(bool step_down, py_lt(Vout, Vin));
     QV_CHECK(require(step_down, "a buck converter needs Vout < Vin"));
     // D = Vout / Vin
@@ -22,6 +21,14 @@ PyResult pe_buck_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue I
     QV_TRY(PyValue volt_time, py_mul(drop, D));
     QV_TRY(PyValue l_fs, py_mul(L, fs));
     QV_TRY(PyValue dIL, py_truediv(volt_time, l_fs));
+    return BuckRipple{std::move(D), std::move(dIL)};
+}
+
+PyResult pe_buck_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue Io) {
+    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L, fs and Io"), tuple_from_vec({Vin, Vout, L, fs, Io})));
+    QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
+    PyValue D = std::move(ripple.D);
+    PyValue dIL = std::move(ripple.dIL);
     // valley current Io - dIL/2.0 against the scale Io
     QV_TRY(PyValue half, py_truediv(dIL, k_f2));
     QV_TRY(PyValue valley, py_sub(Io, half));
