@@ -1,0 +1,13 @@
+// {"op":"solve"}: the engine's answer to one solve request.
+#include "engine.hpp"
+#include "ops.hpp"
+
+namespace qvjson {
+
+void op_solve(const qv::Model& model, const qv::JsonValue& request, std::string& out) {
+    qv::SolveRequest solve_request = qv::read_solve_request(request);
+    qv::SolveAnswer answer = qv::solve(model, solve_request.key, solve_request.inputs, solve_request.target);
+    qv::write_answer_json(answer, out);
+}
+
+}  // namespace qvjson
