@@ -19,6 +19,7 @@ std::string underscores_as_spaces(std::string_view s) {
 }
 
 void finish_record(CapabilityRecord& r) {
+    r.text_word_lists.clear();
     r.text_word_lists.reserve(r.texts.size());
     for (const std::string& t : r.texts) r.text_word_lists.push_back(text_words(t));
     r.key_lower = lower_text(r.key);
@@ -43,7 +44,6 @@ CapabilityRecord formula_record(const Formula& f) {
     r.texts.push_back(f.equation);
     r.method = f.equation;
     r.kind = "formula";
-    finish_record(r);
     return r;
 }
 
@@ -69,7 +69,6 @@ CapabilityRecord procedure_record(const Procedure& p) {
     r.texts.push_back(p.method);
     r.method = p.method;
     r.kind = "procedure";
-    finish_record(r);
     return r;
 }
 
@@ -189,6 +188,27 @@ size_t InputSignatureHash::operator()(const InputSignature& s) const noexcept {
     return h ^ s.size();
 }
 
+void finish_question_index(QuestionIndex& index) {
+    // The search's text words, lower-cased key and name of each record, and
+    // the postings, in record order: the largest field weight holding each word.
+    index.postings.clear();
+    for (CapabilityRecord& r : index.records) finish_record(r);
+    for (uint32_t k = 0; k < index.records.size(); ++k) {
+        for (const WordField& f : index.records[k].fields) {
+            for (const std::string& w : f.words) {
+                auto it = index.postings.find(w);
+                if (it == index.postings.end()) it = index.postings.emplace(w, std::vector<WordPosting>{}).first;
+                std::vector<WordPosting>& list = it->second;
+                if (!list.empty() && list.back().record == k) {
+                    list.back().field_weight = std::max(list.back().field_weight, f.weight);
+                } else {
+                    list.push_back({k, f.weight});
+                }
+            }
+        }
+    }
+}
+
 QuestionIndex build_question_index(const Model& model) {
     QuestionIndex index;
     index.records.reserve(model.formulas.size() + model.procedures.size());
@@ -245,21 +265,7 @@ QuestionIndex build_question_index(const Model& model) {
         index.name_words.push_back(std::move(nw));
     }
 
-    // Postings, in record order: the largest field weight holding each word.
-    for (uint32_t k = 0; k < index.records.size(); ++k) {
-        for (const WordField& f : index.records[k].fields) {
-            for (const std::string& w : f.words) {
-                auto it = index.postings.find(w);
-                if (it == index.postings.end()) it = index.postings.emplace(w, std::vector<WordPosting>{}).first;
-                std::vector<WordPosting>& list = it->second;
-                if (!list.empty() && list.back().record == k) {
-                    list.back().field_weight = std::max(list.back().field_weight, f.weight);
-                } else {
-                    list.push_back({k, f.weight});
-                }
-            }
-        }
-    }
+    finish_question_index(index);
     return index;
 }
 

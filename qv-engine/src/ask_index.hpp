@@ -6,7 +6,7 @@
 // Contents:
 //   WordField, CapabilityRecord, NameWords,
 //   InputSignature, QuestionIndex                  - the index
-//   build_question_index, add_word_field,
+//   build_question_index, finish_question_index, add_word_field,
 //   input_signature                                - building it
 //   model_fingerprint, question_index              - the shared cache
 #pragma once
@@ -87,6 +87,11 @@ struct QuestionIndex {
 
 // The index of a model. Never fails.
 QuestionIndex build_question_index(const Model& model);
+
+// Fills the index's derived data (each record's text words, lower-cased
+// key and name; the postings) from its records; the build
+// calls it last. For an index assembled by hand.
+void finish_question_index(QuestionIndex& index);
 
 // Appends (weight, union of text_words of the texts), also when empty.
 void add_word_field(std::vector<WordField>& fields, float weight, const std::vector<std::string>& texts);

@@ -106,8 +106,7 @@ void append_hit_json(std::string& out, const CapabilityRecord& r, float score, c
     out += ",\"topic\":";
     json_quote_to(out, r.topic);
     out += ",\"score\":";
-    const double s = static_cast<double>(score);
-    float_repr_append(out, std::round(s * 1000.0) / 1000.0);
+    out += search_score_text(score);
     const std::string* source = &r.method;
     for (size_t k = 0; k < r.texts.size() && source == &r.method; ++k) {
         for (const std::string& w : r.text_word_lists[k]) {
@@ -220,6 +219,11 @@ std::vector<ScoredCapability> score_capabilities(const QuestionIndex& index, con
 // ---------------------------------------------------------------------------
 // Search
 // ---------------------------------------------------------------------------
+
+std::string search_score_text(float score) {
+    const double s = static_cast<double>(score);
+    return float_repr(std::round(s * 1000.0) / 1000.0);
+}
 
 std::string search_capabilities(const Model& model, std::string_view query, uint64_t limit) {
     const std::shared_ptr<const QuestionIndex> shared = question_index(model);

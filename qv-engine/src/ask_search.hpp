@@ -7,7 +7,7 @@
 // Contents:
 //   WordVariant, VariantList, word_variants   - weighted variants of one word
 //   ScoredCapability, score_capabilities      - the shared scorer (search and reader)
-//   search_capabilities                       - the search, as JSON text
+//   search_capabilities, search_score_text    - the search, as JSON text
 #pragma once
 
 #include "ask_index.hpp"
@@ -54,6 +54,10 @@ struct ScoredCapability {
 // weight x term weight, plus 4 x the share of the name's term weight that
 // exact words (weight 1.0) cover. Best first, ties by key.
 std::vector<ScoredCapability> score_capabilities(const QuestionIndex& index, const std::vector<VariantList>& lists);
+
+// A final score as the search writes it: rounded to 3 decimals (half away
+// from zero) in 64-bit, shortest round-trip text with ".0" on whole numbers.
+std::string search_score_text(float score);
 
 // The capabilities of the model matching a query, as the compact JSON text
 // of an array of {"key","name","kind","topic","score","snippet"}, best first,
