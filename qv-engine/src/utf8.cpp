@@ -147,4 +147,14 @@ std::string_view trim_unicode_space(std::string_view text) {
     return text.substr(i, end - i);
 }
 
+std::string_view trim_leading_unicode_space(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        if (!unicode_white_space(utf8_decode_loose_at(text, j))) break;
+        i = j;
+    }
+    return text.substr(i);
+}
+
 }  // namespace qv

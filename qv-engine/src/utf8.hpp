@@ -6,7 +6,8 @@
 //   utf8_decode_at, utf8_decode_loose_at   - one code point at a byte offset
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
-//   unicode_white_space, trim_unicode_space - Unicode White_Space
+//   unicode_white_space, trim_unicode_space,
+//   trim_leading_unicode_space              - Unicode White_Space
 #pragma once
 
 #include <cstddef>
@@ -40,5 +41,8 @@ bool unicode_white_space(char32_t c);
 
 // The text with Unicode white space removed from both ends (UTF-8 in and out).
 std::string_view trim_unicode_space(std::string_view text);
+
+// The text with Unicode white space removed from its start only.
+std::string_view trim_leading_unicode_space(std::string_view text);
 
 }  // namespace qv
