@@ -20,7 +20,7 @@ inline const std::string kBuckIndexDocument =
     R"("caps":{"pe_buck_ccm":{"name":"Buck converter in continuous conduction","kind":"procedure",)"
     R"("purpose":"The duty cycle of an ideal buck converter.",)"
     R"("eq":[["D = V",0],["o",2],["/V",0],["in",2]],)"
-    R"("conditions":["0 < Vout < Vin","continuous conduction (IL_min > 0)"],)"
+    R"j("conditions":["0 < Vout < Vin","continuous conduction (IL_min > 0)"],)j"
     R"("outputs":[{"symbol":"D","meaning":"duty cycle","unit":""},)"
     R"({"symbol":"dIL","meaning":"peak-to-peak inductor ripple","unit":"A"},)"
     R"({"symbol":"IL_max","meaning":"peak inductor current","unit":"A"},)"
