@@ -12,8 +12,10 @@ namespace qv::desktop {
 
 namespace {
 
-const std::array<ModelEntry, 1>& table() {
-    static const std::array<ModelEntry, 1> kTable = {
+constexpr std::size_t kModelCount = 1;
+
+const std::array<ModelEntry, kModelCount>& table() {
+    static const std::array<ModelEntry, kModelCount> kTable = {
         ModelEntry{kBuiltinModelId, &builtin_model, builtin_index_text()},
     };
     return kTable;
@@ -24,7 +26,7 @@ const std::array<ModelEntry, 1>& table() {
 std::span<const ModelEntry> builtin_models() { return table(); }
 
 std::vector<IndexModel> read_index_models() {
-    std::array<std::string_view, 1> ids{};
+    std::array<std::string_view, kModelCount> ids{};
     for (std::size_t i = 0; i < table().size(); ++i) ids[i] = table()[i].id;
     Result<std::vector<IndexModel>> rows = parse_catalogue(builtin_catalogue_text(), ids);
     if (!rows.ok()) throw std::logic_error("the bundled index is valid: " + rows.error().message);
@@ -56,7 +58,7 @@ const ModelData& model_data(std::size_t row) {
         std::once_flag once;
         ModelData data;
     };
-    static std::array<Slot, 1> slots;
+    static std::array<Slot, kModelCount> slots;
     Slot& slot = slots.at(row);
     std::call_once(slot.once, [&] { slot.data = read_model_data(row); });
     return slot.data;
