@@ -199,6 +199,14 @@ std::string join_with(const std::vector<std::string>& parts, std::string_view se
         out += parts[k];
     }
     return out;
+std::string_view trim_leading_unicode_space(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        if (!unicode_white_space(utf8_decode_loose_at(text, j))) break;
+        i = j;
+    }
+    return text.substr(i);
 }
 
 }  // namespace qv

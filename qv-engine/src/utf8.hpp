@@ -6,7 +6,8 @@
 //   utf8_decode_at, utf8_decode_loose_at   - one code point at a byte offset
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
-//   unicode_white_space, trim_unicode_space - Unicode White_Space
+//   unicode_white_space, trim_unicode_space,
+//   trim_leading_unicode_space              - Unicode White_Space
 //   unicode_alphabetic, unicode_numeric     - Alphabetic; general category N*
 //   ascii_lower, ascii_equal_nocase         - ASCII case folding
 //   lower_text                              - full Unicode lower-casing
@@ -65,5 +66,7 @@ std::string lower_text(std::string_view s);
 
 // The texts with sep between each two ("" for none).
 std::string join_with(const std::vector<std::string>& parts, std::string_view sep);
+// The text with Unicode white space removed from its start only.
+std::string_view trim_leading_unicode_space(std::string_view text);
 
 }  // namespace qv
