@@ -99,7 +99,10 @@ ImFont* add_family(ImFontAtlas& atlas, FontFamily family, float size, const ImWc
     for (int i = 0; i < chain.count; ++i) {
         const std::span<const unsigned char> bytes = font_face_bytes(chain.faces[i]);
         ImFontConfig cfg;
-        cfg.FontDataOwnedByAtlas = false;  // the bytes stay in the program image
+        // ImGui copies the bytes of a font it does not own and frees those
+        // it owns; it is handed the bytes as owned (so nothing is copied) and
+        // then told that it does not own them (so nothing is freed).
+        cfg.FontDataOwnedByAtlas = true;
         cfg.MergeMode = i > 0;
         cfg.OversampleH = oversample_h;
         cfg.OversampleV = 1;
@@ -108,6 +111,7 @@ ImFont* add_family(ImFontAtlas& atlas, FontFamily family, float size, const ImWc
                       static_cast<double>(size));
         ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
                                                static_cast<int>(bytes.size()), size, &cfg, ranges);
+        atlas.ConfigData.back().FontDataOwnedByAtlas = false;
         if (i == 0) font = f;
     }
     return font;
