@@ -69,7 +69,8 @@ void eq_runs_ui(const AppFonts& fonts, std::span<const EqRun> eq, ImU32 colour) 
     constexpr float kPlain = 20.0f;
     constexpr float kScript = 13.2f;
     ImFont* font = font_at(fonts, FontFamily::Proportional, kPlain);
-    const float line_height = kPlain;
+    // A line is a little taller than its plain text, so scripts stand out.
+    const float line_height = 1.2f * kPlain;
     const float avail = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImDrawList& painter = *ImGui::GetWindowDrawList();
@@ -78,7 +79,7 @@ void eq_runs_ui(const AppFonts& fonts, std::span<const EqRun> eq, ImU32 colour) 
     float y = 0.0f;
     for (const EqRun& run : eq) {
         const float size = run.style == 1 || run.style == 2 ? kScript : kPlain;
-        const float dy = run.style == 1 ? 0.0f : run.style == 2 ? line_height - kScript : 0.0f;
+        const float dy = run.style == 1 ? 0.0f : run.style == 2 ? line_height - kScript : (line_height - kPlain) / 2;
         // Words (with their trailing spaces) go on the line while they fit.
         std::string_view rest = run.text;
         while (!rest.empty()) {

@@ -110,7 +110,18 @@ void draw_triangle(Target& t, const ImDrawVert& v0, const ImDrawVert& v1, const 
     }
 }
 
-uint8_t to_byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// A pixel count from a float: not a number and negatives give 0, anything
+// above 32768 gives 32768.
+int pixel_count(float v) {
+    if (!(v > 0.0f)) return 0;
+    return v >= 32768.0f ? 32768 : static_cast<int>(v);
+}
+
+uint8_t to_byte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<uint8_t>(std::lround(v * 255.0f));
+}
 
 }  // namespace
 
@@ -127,8 +138,8 @@ RgbaImage rasterize_draw_data(const ImDrawData& data, std::span<const RasterText
     const float scale_x = data.FramebufferScale.x > 0 ? data.FramebufferScale.x : 1.0f;
     const float scale_y = data.FramebufferScale.y > 0 ? data.FramebufferScale.y : 1.0f;
     Target t;
-    t.width = std::max(0, static_cast<int>(data.DisplaySize.x * scale_x));
-    t.height = std::max(0, static_cast<int>(data.DisplaySize.y * scale_y));
+    t.width = pixel_count(data.DisplaySize.x * scale_x);
+    t.height = pixel_count(data.DisplaySize.y * scale_y);
     t.px.assign(static_cast<size_t>(t.width) * static_cast<size_t>(t.height), unpack(background));
 
     for (int n = 0; n < data.CmdListsCount; ++n) {

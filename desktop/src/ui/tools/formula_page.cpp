@@ -87,6 +87,13 @@ void draw_page(const qv::AppFonts& fonts, const Theme& theme, const std::vector<
         qv::formula_box_ui(fonts, &s.tree, {}, theme.text);
         ImGui::Spacing();
     }
+    caption(fonts, theme, "Equation runs (no formula tree)");
+    const std::vector<qv::EqRun> eq{{"D = V", 0}, {"o", 2}, {"/V", 0}, {"in", 2}, {",    Δ i", 0}, {"L", 2},
+                                    {" = ((V", 0}, {"in", 2}, {"-V", 0}, {"o", 2}, {")D)/(L f", 0}, {"s", 2},
+                                    {"),    I", 0}, {"L,max/min", 2}, {" = I", 0}, {"o", 2}, {" ± (Δ i", 0},
+                                    {"L", 2}, {")/2", 0}, {",  x", 0}, {"2", 1}};
+    qv::formula_box_ui(fonts, nullptr, eq, theme.text);
+    ImGui::Spacing();
     caption(fonts, theme, "Holds when");
     for (const Capability& cap : conditions) {
         const JsonValue* conds = qv::json_find(cap.index, "conditions");
