@@ -1,10 +1,9 @@
 // UTF-8 text helpers: see utf8.hpp.
 #include "utf8.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
-#include <vector>
+#include <unicode/unistr.h>
 
 namespace qv {
 
@@ -150,48 +149,81 @@ std::string_view trim_unicode_space(std::string_view text) {
     return text.substr(i, end - i);
 }
 
-bool unicode_uppercase(char32_t c) {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
-}
-
 bool unicode_alphabetic(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
 }
 
-std::string unicode_upper(std::string_view text) {
-    // UTF-8 to UTF-16, case-map, and back.
-    std::vector<UChar> in;
-    in.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const char32_t c = utf8_decode_at(text, i);
-        if (c >= 0x10000) {
-            in.push_back(static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10)));
-            in.push_back(static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            in.push_back(static_cast<UChar>(c));
+bool unicode_numeric(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_DECIMAL_DIGIT_NUMBER:
+        case U_LETTER_NUMBER:
+        case U_OTHER_NUMBER: return true;
+        default: return false;
+    }
+}
+
+bool ascii_equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string lower_text(std::string_view s) {
+    bool ascii = true;
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
         }
     }
-    std::vector<UChar> out(in.size() + 8);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n = u_strToUpper(out.data(), static_cast<int32_t>(out.size()), in.data(),
-                             static_cast<int32_t>(in.size()), "", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        out.resize(static_cast<size_t>(n));
-        status = U_ZERO_ERROR;
-        n = u_strToUpper(out.data(), n, in.data(), static_cast<int32_t>(in.size()), "", &status);
+    std::string out;
+    if (ascii) {
+        out.reserve(s.size());
+        for (char c : s) out.push_back(ascii_lower(c));
+        return out;
     }
-    if (U_FAILURE(status)) return std::string(text);
-    std::string result;
-    result.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        char32_t c = out[static_cast<size_t>(i)];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (out[static_cast<size_t>(i + 1)] - 0xDC00);
-            ++i;
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    u.toLower(icu::Locale::getRoot());
+    u.toUTF8String(out);
+    return out;
+}
+
+std::string upper_text(std::string_view s) {
+    bool ascii = true;
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
         }
-        utf8_append(result, c);
     }
-    return result;
+    std::string out;
+    if (ascii) {
+        out.reserve(s.size());
+        for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        return out;
+    }
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    u.toUpper(icu::Locale::getRoot());
+    u.toUTF8String(out);
+    return out;
+}
+
+bool unicode_uppercase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+std::string join_with(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += sep;
+        out += parts[k];
+    }
+    return out;
 }
 
 }  // namespace qv

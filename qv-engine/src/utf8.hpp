@@ -7,14 +7,18 @@
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
 //   unicode_white_space, trim_unicode_space - Unicode White_Space
-//   unicode_uppercase, unicode_alphabetic   - Unicode Uppercase and Alphabetic
-//   unicode_upper                           - full Unicode upper-casing of a text
+//   unicode_alphabetic, unicode_numeric     - Alphabetic; general category N*
+//   ascii_lower, ascii_equal_nocase         - ASCII case folding
+//   lower_text, upper_text                  - full Unicode lower- and upper-casing
+//   unicode_uppercase                       - Unicode Uppercase
+//   join_with                               - texts joined by a separator
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -43,12 +47,32 @@ bool unicode_white_space(char32_t c);
 // The text with Unicode white space removed from both ends (UTF-8 in and out).
 std::string_view trim_unicode_space(std::string_view text);
 
-// Unicode Uppercase and Alphabetic properties.
-bool unicode_uppercase(char32_t c);
+// Unicode Alphabetic property (ASCII letters included).
 bool unicode_alphabetic(char32_t c);
 
-// The text in capitals by the Unicode default (root locale) full case mapping
-// ("straße" gives "STRASSE"); ill-formed bytes become U+FFFD.
-std::string unicode_upper(std::string_view text);
+// A numeric character: general category Nd, Nl or No (such as "7", "²", "½").
+bool unicode_numeric(char32_t c);
+
+// "A".."Z" mapped to "a".."z"; every other byte unchanged.
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// a and b equal after ASCII case folding of both.
+bool ascii_equal_nocase(std::string_view a, std::string_view b);
+
+// The full Unicode lower-case mapping of a UTF-8 text, as Python's
+// str.lower(): context-dependent final sigma, multi-character mappings
+// ("İ" gives "i̇"). An ill-formed byte becomes U+FFFD.
+std::string lower_text(std::string_view s);
+
+// The full Unicode upper-case mapping of a UTF-8 text (root locale, as
+// Python's str.upper(): "straße" gives "STRASSE"). An ill-formed byte becomes
+// U+FFFD.
+std::string upper_text(std::string_view s);
+
+// Unicode Uppercase property.
+bool unicode_uppercase(char32_t c);
+
+// The texts with sep between each two ("" for none).
+std::string join_with(const std::vector<std::string>& parts, std::string_view sep);
 
 }  // namespace qv

@@ -178,7 +178,7 @@ ImFont* text_style_font(const AppFonts& fonts, TextStyle style) {
 }
 
 void heading(const AppFonts& fonts, ImU32 colour, std::string_view text) {
-    const std::string caps = unicode_upper(text);
+    const std::string caps = upper_text(text);
     ImGui::PushFont(font_at(fonts, FontFamily::Bold, kHeadingSize));
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
     ImGui::TextUnformatted(caps.data(), caps.data() + caps.size());

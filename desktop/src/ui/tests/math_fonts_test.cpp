@@ -255,9 +255,9 @@ TEST_F(MathFonts, WidgetsPaintIntoTheFrame) {
 }
 
 TEST_F(MathFonts, HeadingTextInCapitals) {
-    EXPECT_EQ(unicode_upper("Holds when"), "HOLDS WHEN");
-    EXPECT_EQ(unicode_upper("straße µ"), "STRASSE Μ");
-    EXPECT_EQ(unicode_upper("é · 2 × 2"), "É · 2 × 2");
+    EXPECT_EQ(upper_text("Holds when"), "HOLDS WHEN");
+    EXPECT_EQ(upper_text("straße µ"), "STRASSE Μ");
+    EXPECT_EQ(upper_text("é · 2 × 2"), "É · 2 × 2");
 }
 
 TEST_F(MathFonts, RasteriserDrawsTheFrame) {
