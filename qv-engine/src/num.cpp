@@ -349,7 +349,6 @@ double round_12_digits(double x) {
     return sign * y;
 }
 
-<<<<<<< HEAD
 std::string f32_plain_text(float x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
@@ -384,7 +383,8 @@ std::string f32_plain_text(float x) {
         out += digits.substr(static_cast<size_t>(point));
     }
     return out;
-=======
+}
+
 std::optional<double> inf_nan_word(std::string_view word) {
     if (ascii_equal_nocase(word, "inf") || ascii_equal_nocase(word, "infinity")) {
         return std::numeric_limits<double>::infinity();
@@ -404,7 +404,6 @@ std::optional<double> decimal_inf_nan_to_f64(std::string_view text) {
     std::optional<double> x = inf_nan_word(body);
     if (x && negative) return -*x;
     return x;
->>>>>>> main
 }
 
 }  // namespace qv

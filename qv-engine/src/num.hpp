@@ -7,11 +7,8 @@
 //   complex_part_text                  - one part of a complex repr
 //   format_number, kMaxFormatDigits    - Python's format(x, ".Ng")
 //   round_12_digits                    - float(format(x, ".12g"))
-<<<<<<< HEAD
 //   f32_plain_text                     - shortest digits of a 32-bit float, never in exponent form
-=======
 //   inf_nan_word, decimal_inf_nan_to_f64 - decimal texts with "inf" and "nan"
->>>>>>> main
 #pragma once
 
 #include <cstdint>
@@ -47,12 +44,11 @@ std::string format_number(double x, uint64_t digits);
 // infinity when its exponent is not negative, else as zero; the sign is kept.
 double round_12_digits(double x);
 
-<<<<<<< HEAD
 // The shortest decimal that reads back as the same 32-bit float, written
 // without an exponent: "0", "12.5", "-0.25", "100000000000000000000";
 // "NaN", "inf", "-inf".
 std::string f32_plain_text(float x);
-=======
+
 // "inf" or "infinity" (+infinity) or "nan" (a quiet NaN), in any ASCII case,
 // without sign or white space; nothing for any other text.
 std::optional<double> inf_nan_word(std::string_view word);
@@ -61,6 +57,5 @@ std::optional<double> inf_nan_word(std::string_view word);
 // by inf_nan_word, the sign applied ("-nan" gives a NaN with its sign bit
 // set). Nothing for any other text.
 std::optional<double> decimal_inf_nan_to_f64(std::string_view text);
->>>>>>> main
 
 }  // namespace qv
