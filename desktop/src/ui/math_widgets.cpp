@@ -211,11 +211,11 @@ void formula_box_ui(const AppFonts& fonts, const JsonValue* math, std::span<cons
 
 void condition_row_ui(const AppFonts& fonts, ImU32 text_colour, ImU32 accent, const JsonValue* formula,
                       const JsonValue& condition) {
-    ImGui::PushStyleColor(ImGuiCol_Text, accent);
-    ImGui::TextUnformatted("•");
-    ImGui::PopStyleColor();
-    ImGui::SameLine();
     if (formula == nullptr) {
+        ImGui::PushStyleColor(ImGuiCol_Text, accent);
+        ImGui::TextUnformatted("•");
+        ImGui::PopStyleColor();
+        ImGui::SameLine();
         const std::string text = condition.is_string() ? condition.text : json_write(condition);
         ImGui::PushStyleColor(ImGuiCol_Text, text_colour);
         ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -224,12 +224,24 @@ void condition_row_ui(const AppFonts& fonts, ImU32 text_colour, ImU32 accent, co
     }
     const MathFonts metrics = math_fonts(fonts);
     const MathEnv env{metrics, text_colour, text_colour};
-    const float m = std::fmax(ImGui::GetContentRegionAvail().x, kMinWidth);
+    const float bullet_width = ImGui::CalcTextSize("•").x + ImGui::GetStyle().ItemSpacing.x;
+    const float m = std::fmax(ImGui::GetContentRegionAvail().x - bullet_width, kMinWidth);
     MathBox box = layout_node(env, formula, MathStyle{kConditionSize, kConditionSize, false});
     if (box.width > m) {
         const float s = std::fmax(kConditionSize * m / box.width, 11.625f);
         box = layout_node(env, formula, MathStyle{s, s, false});
     }
+    // The bullet's baseline on the formula's.
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float bullet_baseline = ImGui::GetFont()->Ascent * (ImGui::GetFontSize() / ImGui::GetFont()->FontSize);
+    const float formula_baseline = box.ascent + 1.0f;
+    const float baseline = std::fmax(bullet_baseline, formula_baseline);
+    ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (baseline - bullet_baseline)));
+    ImGui::PushStyleColor(ImGuiCol_Text, accent);
+    ImGui::TextUnformatted("•");
+    ImGui::PopStyleColor();
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, start.y + (baseline - formula_baseline)));
     reserve_and_paint(box, m, 1.0f, text_colour);
 }
 

@@ -1,7 +1,10 @@
 // formula-page: renders a page of typeset formulas into a PNG without a
 // window, for looking at the typesetter as a user sees it.
 //
-//   formula-page [out.png] [procedure data directory]
+//   formula-page [out.png] [procedure data directory] [--all]
+//
+// With --all the page instead shows every capability of the procedure data:
+// its formula in the formula box (900 px wide) and its conditions.
 //
 // The page shows, on a dark card and on a light one: pe_buck_ccm's equation
 // as stored in the index document, a nested fraction, a root with an
@@ -16,6 +19,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,18 +129,59 @@ void draw_page(const qv::AppFonts& fonts, const Theme& theme, const std::vector<
     ImGui::PopStyleColor();
 }
 
+// Every capability's formula and conditions, one under the other.
+std::vector<Capability> all_capabilities(const std::filesystem::path& dir) {
+    std::vector<std::string> keys;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() == ".json") keys.push_back(entry.path().stem().string());
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<Capability> caps;
+    for (const std::string& key : keys) {
+        if (std::optional<Capability> cap = read_capability(dir, key)) caps.push_back(std::move(*cap));
+    }
+    return caps;
+}
+
+void draw_gallery(const qv::AppFonts& fonts, const std::vector<Capability>& caps) {
+    const Theme& theme = kLight;
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, theme.card);
+    ImGui::BeginChild("gallery", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 3));
+    for (const Capability& cap : caps) {
+        caption(fonts, theme, cap.key);
+        const JsonValue* math = qv::json_find(cap.index, "math");
+        qv::formula_box_ui(fonts, math != nullptr && !math->is_null() ? math : nullptr, {}, theme.text);
+        const JsonValue* conds = qv::json_find(cap.index, "conditions");
+        const JsonValue* cond_math = qv::json_find(cap.index, "cond_math");
+        if (conds == nullptr || !conds->is_array()) continue;
+        for (size_t i = 0; i < conds->items.size(); ++i) {
+            const JsonValue* f = nullptr;
+            if (cond_math != nullptr && cond_math->is_array() && i < cond_math->items.size() &&
+                !cond_math->items[i].is_null() && !qv::check_formula(cond_math->items[i])) {
+                f = &cond_math->items[i];
+            }
+            qv::condition_row_ui(fonts, theme.text, theme.accent, f, conds->items[i]);
+        }
+    }
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string out = argc > 1 ? argv[1] : "formula-page.png";
     const std::filesystem::path data_dir = argc > 2 ? argv[2] : QV_PROCEDURE_DATA_DIR;
+    const bool gallery = argc > 3 && std::string(argv[3]) == "--all";
 
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     const qv::AppFonts fonts = qv::install_fonts(io);
     const qv::RasterTexture atlas = qv::font_atlas_texture(*io.Fonts);
-    io.DisplaySize = ImVec2(1500, 1250);
+    io.DisplaySize = gallery ? ImVec2(940, 9000) : ImVec2(1500, 1250);
     io.DeltaTime = 1.0f / 60.0f;
 
     // pe_buck_ccm as the index document stores it.
@@ -165,7 +210,9 @@ int main(int argc, char** argv) {
     ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleColor();
     const JsonValue* narrow = &samples.front().tree;
-    if (ImGui::BeginTable("themes", 2)) {
+    if (gallery) {
+        draw_gallery(fonts, all_capabilities(data_dir));
+    } else if (ImGui::BeginTable("themes", 2)) {
         ImGui::TableNextColumn();
         draw_page(fonts, kDark, samples, conditions, narrow);
         ImGui::TableNextColumn();
