@@ -349,6 +349,42 @@ double round_12_digits(double x) {
     return sign * y;
 }
 
+std::string f32_plain_text(float x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+    // Shortest digits in exponent form ("-1.25e+01"), then written out plainly.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+    const size_t e = sci.find('e');
+    std::string_view mantissa = sci.substr(0, e);
+    const int exponent = std::stoi(std::string(sci.substr(e + 1)));
+    std::string out;
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        out.push_back('-');
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (char c : mantissa) {
+        if (c != '.') digits.push_back(c);
+    }
+    // The decimal point goes after digit (1 + exponent).
+    const int point = 1 + exponent;
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-point), '0');
+        out += digits;
+    } else if (static_cast<size_t>(point) >= digits.size()) {
+        out += digits;
+        out.append(static_cast<size_t>(point) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, static_cast<size_t>(point));
+        out.push_back('.');
+        out += digits.substr(static_cast<size_t>(point));
+    }
+    return out;
+}
+
 std::optional<double> inf_nan_word(std::string_view word) {
     if (ascii_equal_nocase(word, "inf") || ascii_equal_nocase(word, "infinity")) {
         return std::numeric_limits<double>::infinity();

@@ -192,6 +192,31 @@ std::string lower_text(std::string_view s) {
     return out;
 }
 
+std::string upper_text(std::string_view s) {
+    bool ascii = true;
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    std::string out;
+    if (ascii) {
+        out.reserve(s.size());
+        for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        return out;
+    }
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    u.toUpper(icu::Locale::getRoot());
+    u.toUTF8String(out);
+    return out;
+}
+
+bool unicode_uppercase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
 std::string join_with(const std::vector<std::string>& parts, std::string_view sep) {
     std::string out;
     for (size_t k = 0; k < parts.size(); ++k) {

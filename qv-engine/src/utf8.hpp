@@ -10,7 +10,8 @@
 //   trim_leading_unicode_space              - Unicode White_Space
 //   unicode_alphabetic, unicode_numeric     - Alphabetic; general category N*
 //   ascii_lower, ascii_equal_nocase         - ASCII case folding
-//   lower_text                              - full Unicode lower-casing
+//   lower_text, upper_text                  - full Unicode lower- and upper-casing
+//   unicode_uppercase                       - Unicode Uppercase
 //   join_with                               - texts joined by a separator
 #pragma once
 
@@ -63,6 +64,14 @@ bool ascii_equal_nocase(std::string_view a, std::string_view b);
 // str.lower(): context-dependent final sigma, multi-character mappings
 // ("İ" gives "i̇"). An ill-formed byte becomes U+FFFD.
 std::string lower_text(std::string_view s);
+
+// The full Unicode upper-case mapping of a UTF-8 text (root locale, as
+// Python's str.upper(): "straße" gives "STRASSE"). An ill-formed byte becomes
+// U+FFFD.
+std::string upper_text(std::string_view s);
+
+// Unicode Uppercase property.
+bool unicode_uppercase(char32_t c);
 
 // The texts with sep between each two ("" for none).
 std::string join_with(const std::vector<std::string>& parts, std::string_view sep);
