@@ -7,6 +7,8 @@
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
 //   unicode_white_space, trim_unicode_space - Unicode White_Space
+//   unicode_uppercase, unicode_lowercase    - Unicode Uppercase / Lowercase properties
+//   append_upper_full, append_lower_full    - full case mappings of one code point
 #pragma once
 
 #include <cstddef>
@@ -40,5 +42,14 @@ bool unicode_white_space(char32_t c);
 
 // The text with Unicode white space removed from both ends (UTF-8 in and out).
 std::string_view trim_unicode_space(std::string_view text);
+
+// Unicode Uppercase and Lowercase properties.
+bool unicode_uppercase(char32_t c);
+bool unicode_lowercase(char32_t c);
+
+// Appends the full (unconditional, locale-free) upper- or lower-case mapping
+// of c as UTF-8: one to three code points (U+00DF gives "SS").
+void append_upper_full(std::string& out, char32_t c);
+void append_lower_full(std::string& out, char32_t c);
 
 }  // namespace qv
