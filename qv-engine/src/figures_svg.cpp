@@ -189,7 +189,12 @@ std::vector<double> tick_values(const PlotAxis& axis) {
         if (n < 1) n = 1;
         __int128 step = (n + 5) / 6;
         if (step < 1) step = 1;
-        for (__int128 k = a; k <= b; k += step) ticks.push_back(std::pow(10.0, static_cast<double>(k)));
+        // A power of ten beyond the double range is no position: left out.
+        for (__int128 k = a; k <= b; k += step) {
+            const double t = std::pow(10.0, static_cast<double>(k));
+            if (std::isfinite(t) && t > 0.0) ticks.push_back(t);
+        }
+        if (ticks.empty()) ticks.push_back(lo);
         return ticks;
     }
     const double span = hi - lo;
