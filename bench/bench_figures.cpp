@@ -8,6 +8,7 @@
 #include "builtin.hpp"
 #include "engine.hpp"
 #include "figures.hpp"
+#include "py_value.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -34,13 +35,15 @@ const qv::Model& counting_model() {
 
 void plan_example(benchmark::State& state, const qv::WorkedExample& example) {
     const qv::Model& model = counting_model();
+    const uint64_t w0 = qv::work_cells.work_count;
     const qv::SolveAnswer prior = qv::solve(model, example.key, example.inputs, std::nullopt);
+    const uint64_t cost = qv::work_cells.work_count - w0;
     if (prior.outcome != "SOLVED") throw std::logic_error("did not solve: " + example.key);
     const uint64_t before = g_solves.load();
     size_t figures = 0;
     for (auto _ : state) {
         std::vector<qv::Figure> list = qv::plan_figures(model, example.key, example.inputs, std::nullopt,
-                                                        std::nullopt, std::nullopt, qv::PriorSolve{&prior, 2000});
+                                                        std::nullopt, std::nullopt, qv::PriorSolve{&prior, cost});
         figures = list.size();
         benchmark::DoNotOptimize(list.data());
         qv::drop_figures(list);
