@@ -4,22 +4,14 @@
 
 namespace qv {
 
-std::optional<DrawnFigure> draw_choice_figure(FigurePlan&, const FigureContext&, size_t) { return std::nullopt; }
 std::optional<DrawnFigure> draw_truth_table(FigurePlan&, const FigureContext&) { return std::nullopt; }
 std::vector<DrawnFigure> draw_genotype_figures(FigurePlan&, const FigureContext&) { return {}; }
 std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext&) { return std::nullopt; }
-std::optional<DrawnFigure> draw_plane_figure(FigurePlan&, const FigureContext&) { return std::nullopt; }
 std::optional<DrawnFigure> draw_complex_roots(FigurePlan&, const FigureContext&, const InputAxis*) {
     return std::nullopt;
 }
-std::optional<DrawnFigure> draw_list_entries(FigurePlan&, const FigureContext&) { return std::nullopt; }
 std::optional<DrawnFigure> draw_matrix_cells(const FigureContext&) { return std::nullopt; }
-std::optional<DrawnFigure> draw_dict_bars(const FigureContext&, uint64_t) { return std::nullopt; }
 std::optional<DrawnFigure> draw_letter_shifts(FigurePlan&, const FigureContext&) { return std::nullopt; }
-std::optional<DrawnFigure> draw_category_map(FigurePlan&, const FigureContext&, const InputAxis&, const InputAxis&) {
-    return std::nullopt;
-}
 std::vector<DrawnFigure> draw_prefix_figures(FigurePlan&, const FigureContext&) { return {}; }
-std::optional<DrawnFigure> draw_side_by_side(const FigureContext&, uint64_t) { return std::nullopt; }
 
 }  // namespace qv

@@ -310,7 +310,7 @@ void step_choice(PlanRun& run) {
         const size_t n = form->choices.size();
         if (n < 2 || n > 12) continue;
         if (remaining_sample_solves(run.plan) < n - 1) continue;
-        if (std::optional<DrawnFigure> drawn = draw_choice_figure(run.plan, run.context, i)) {
+        if (std::optional<DrawnFigure> drawn = draw_choice_figure(run.plan, run.context, i, *form)) {
             run.add(std::move(drawn));
             return;
         }
@@ -334,9 +334,9 @@ void step_special_kinds(PlanRun& run) {
         run.add(std::move(f));
     };
     offer(draw_network_graph(plan, c));
-    offer(draw_plane_figure(plan, c));
+    offer(draw_points_in_plane(c));
     offer(draw_complex_roots(plan, c, best));
-    offer(draw_list_entries(plan, c));
+    offer(draw_list_entries(c));
     offer(draw_matrix_cells(c));
     offer(draw_dict_bars(c, 2));
     offer(draw_letter_shifts(plan, c));
@@ -347,7 +347,7 @@ void step_category_map(PlanRun& run) {
     const InputAxis& a = run.axes[0];
     const InputAxis& b = run.axes[1];
     if (a.element || a.text_span || b.element || b.text_span || !a.category_output) return;
-    run.add(draw_category_map(run.plan, run.context, a, b));
+    run.add(draw_heat_map(run.plan, run.context, a, b));
 }
 
 void step_further_sweeps(PlanRun& run) {

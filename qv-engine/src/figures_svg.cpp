@@ -229,10 +229,10 @@ std::vector<double> tick_values(const PlotAxis& axis) {
     return ticks;
 }
 
-void draw_axes(std::string& body, const PlotAxis& x, const std::optional<PlotAxis>& y, std::string_view x_label,
-               std::string_view y_label, std::string_view headline) {
-    for (double v : tick_values(x)) {
-        const std::string px = fixed1(plot_map(x, v));
+void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
+               std::string_view x_label, std::string_view y_label, std::string_view headline) {
+    for (double v : x ? tick_values(*x) : std::vector<double>{}) {
+        const std::string px = fixed1(plot_map(*x, v));
         body += "<line class=\"qvp-g\" x1=\"";
         body += px;
         body += "\" y1=\"44\" x2=\"";

@@ -79,8 +79,8 @@ inline constexpr std::string_view kSeriesShade[4] = {"qvp-s", "qvp-s2", "qvp-s3"
 
 // The tick values of an axis, ascending, never empty (at most 12).
 std::vector<double> tick_values(const PlotAxis& axis);
-// Grid lines and tick labels, frame, axis labels and headline.
-void draw_axes(std::string& body, const PlotAxis& x, const std::optional<PlotAxis>& y, std::string_view x_label,
+// Grid lines and tick labels (of the axes given), frame, axis labels and headline.
+void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y, std::string_view x_label,
                std::string_view y_label, std::string_view headline);
 // The last four named entries in one row above the plot area, flush right.
 void draw_legend(std::string& body, const std::vector<LegendEntry>& entries);
