@@ -23,6 +23,10 @@ using namespace qv;
 
 namespace {
 
+std::vector<InputEntry> request_inputs_of(std::string_view json) {
+    return read_request_inputs(json_parse(json).take());
+}
+
 std::vector<Figure> figures_of(const WorkedExample& e, std::optional<uint64_t> budget = std::nullopt) {
     return plan_figures(builtin_model(), e.key, e.inputs, std::nullopt, budget, std::nullopt, std::nullopt,
                         [] { return MonoInstant{}; });
@@ -99,10 +103,6 @@ std::string page_fault(const std::string& svg) {
     return fault;
 }
 
-std::vector<InputEntry> request_inputs_of(std::string_view json) {
-    return read_request_inputs(json_parse(json).take());
-}
-
 std::string stem_of(std::string key) {
     for (char& c : key) c = c == '_' ? '-' : c;
     return key;
@@ -129,6 +129,76 @@ TEST(ModelFigures, EveryWorkedExampleGetsWellFormedFigures) {
         }
     }
     for (auto [count, n] : per_count) std::printf("capabilities with %zu figures: %zu\n", count, n);
+    EXPECT_EQ(per_count[2], 64u);
+    EXPECT_EQ(per_count[3], 15u);
+}
+
+// The kind of a figure, read from its title.
+std::string kind_of(const Figure& f) {
+    auto has = [&](std::string_view s) { return f.title.find(s) != std::string::npos; };
+    if (has(" for each choice of ")) return "choice";
+    if (has(" over ") && f.svg.find("<circle class=\"qvp-k\"") != std::string::npos) return "heat map";
+    if (has(" varies")) return "sweep";
+    if (f.title == "The vectors in the plane") return "vectors";
+    if (f.title == "The computed values side by side") return "side by side";
+    if (f.caption.rfind("Every entry of ", 0) == 0) return "list entries";
+    return "other";
+}
+
+TEST(ModelFigures, KindsOfFiguresOverTheModel) {
+    std::map<std::string, size_t> kinds;
+    std::map<std::string, std::vector<std::string>> titles;
+    for (const WorkedExample& e : worked_examples()) {
+        for (const Figure& f : figures_of(e)) {
+            ++kinds[kind_of(f)];
+            titles[e.key].push_back(f.title);
+        }
+    }
+    for (auto [kind, n] : kinds) std::printf("%s: %zu\n", kind.c_str(), n);
+    EXPECT_EQ(kinds["sweep"], 156u);
+    EXPECT_EQ(kinds["choice"], 11u);
+    EXPECT_EQ(kinds["heat map"], 2u);
+    EXPECT_EQ(kinds["list entries"], 2u);
+    EXPECT_EQ(kinds["vectors"], 1u);
+    EXPECT_EQ(kinds["side by side"], 1u);
+    EXPECT_EQ(kinds["other"], 0u);
+    EXPECT_EQ(titles["pe_peak_current_mode_slope"][1], "Stable or unstable over Vout and L");
+    EXPECT_EQ(titles["pe_parallel_mosfet_sharing"],
+              (std::vector<std::string>{"Total conduction loss as total current varies", "The vectors in the plane",
+                                        "The computed current in each device, amperes"}));
+    EXPECT_EQ(titles["pe_thermal_shared_heatsink"][1], "The computed junction temperature of each device, kelvin");
+    for (const std::string& t : titles["pe_bridge_converter"]) EXPECT_EQ(t.find("for each choice"), std::string::npos);
+}
+
+TEST(ModelFigures, ChoiceFigureOfTheConversionRatio) {
+    const WorkedExample e{"pe_conversion_ratio", request_inputs_of(R"({"topology": "boost", "Vin": "12 V", "D": 0.6})")};
+    const std::vector<Figure> figures = figures_of(e);
+    ASSERT_EQ(figures.size(), 3u);
+    EXPECT_EQ(figures[1].caption,
+              "Conversion ratio Vout/Vin for every choice of topology, every other input as you entered it "
+              "(highlighted: your choice). buck: 0.6; boost: 2.5; buck-boost: 1.5; Cuk: 1.5; SEPIC: 1.5. "
+              "Your inputs: topology = boost, Vin = 12 V, D = 0.6.");
+}
+
+TEST(ModelFigures, BuckConverterUnderSmallBudgets) {
+    const WorkedExample buck{"pe_buck_ccm", request_inputs_of(R"({"Vin": "24 V", "Vout": "5 V", "L": "2.2e-05 H",
+                                                                  "fs": "200000 Hz", "Io": "3 A"})")};
+    for (uint64_t budget : {0, 1, 2}) {
+        const std::vector<Figure> figures = figures_of(buck, budget);
+        ASSERT_EQ(figures.size(), 1u) << budget;
+        EXPECT_EQ(figures[0].title, "The computed values side by side");
+    }
+    std::vector<Figure> three = figures_of(buck, 3);
+    ASSERT_EQ(three.size(), 2u);
+    EXPECT_EQ(three[0].caption.rfind("Peak-to-peak inductor ripple as Vin runs from 16.8 to 31.2 V, every other "
+                                     "input as you entered it (3 solutions).",
+                                     0),
+              0u);
+    EXPECT_EQ(three[1].title, "The computed values side by side");
+    std::vector<Figure> forty = figures_of(buck, 40);
+    ASSERT_EQ(forty.size(), 2u);
+    EXPECT_EQ(forty[0].title, "Peak-to-peak inductor ripple as input voltage varies");
+    EXPECT_EQ(forty[1].title, "Peak-to-peak inductor ripple as inductance varies");
 }
 
 TEST(ModelFigures, SameFiguresOnOtherThreads) {
