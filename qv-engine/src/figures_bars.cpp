@@ -10,28 +10,6 @@
 
 namespace qv {
 
-namespace {
-
-// The text with every character replaced by its full lower-case mapping.
-std::string lower_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) append_lower_full(out, utf8_decode_at(text, i));
-    return out;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string draw_bars(const std::vector<std::string>& categories, const std::vector<BarSeries>& series,
                       const std::vector<uint64_t>& highlighted, std::string_view x_label, std::string_view y_label,
                       std::string_view headline) {
@@ -200,7 +178,7 @@ std::optional<DrawnFigure> draw_choice_figure(FigurePlan& plan, const FigureCont
                    lower_first_word(shorten_label(form.meaning, 50));
     figure.caption = capitalize_first(strip_paren_suffix(label)) + " for every choice of " + entry.name +
                      ", every other input as you entered it (highlighted: your choice). " +
-                     join(choice_value_texts(form.choices, values), "; ") + ".";
+                     join_with(choice_value_texts(form.choices, values), "; ") + ".";
     return figure;
 }
 
@@ -224,7 +202,7 @@ std::optional<DrawnFigure> draw_dict_bars(const FigureContext& context, uint64_t
         DrawnFigure figure;
         figure.body = draw_bars(labels, {series}, {}, "", label, context.summary);
         figure.title = computed_title(strip_paren_suffix(label));
-        figure.caption = capitalize_first(strip_paren_suffix(label)) + " for your inputs: " + join(listed, ", ") + ".";
+        figure.caption = capitalize_first(strip_paren_suffix(label)) + " for your inputs: " + join_with(listed, ", ") + ".";
         return figure;
     }
     return std::nullopt;
@@ -270,7 +248,7 @@ std::optional<DrawnFigure> draw_side_by_side(const FigureContext& context, uint6
         figure.title = "The computed values side by side";
     }
     figure.caption = std::string(chosen->size() == 1 ? "The answer" : "Every answer of one unit") +
-                     " for your inputs: " + join(listed, "; ") + ".";
+                     " for your inputs: " + join_with(listed, "; ") + ".";
     return figure;
 }
 

@@ -68,14 +68,6 @@ struct CompanionLists {
     }
 };
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
 
 // min..max of the values and 0 (when `with_zero`), opened when empty and
 // given 6 % on each side.
@@ -151,7 +143,7 @@ DrawnFigure against_rising(const FigureContext& context, const ListOutput& x_lis
     figure.body = std::move(body);
     figure.title = shorten_label(strip_paren_suffix(y_label), 50) + " against " +
                    lower_first_word(shorten_label(strip_paren_suffix(x_label), 50));
-    figure.caption = "The computed " + join(names, " and ") + " plotted against " + x_list.row->name + " (" +
+    figure.caption = "The computed " + join_with(names, " and ") + " plotted against " + x_list.row->name + " (" +
                      std::to_string(n) + " points, from your inputs).";
     return figure;
 }
@@ -202,12 +194,12 @@ DrawnFigure every_entry(const FigureContext& context, const std::vector<ListOutp
         figure.body = draw_line_plot(series, {}, 1.0, static_cast<double>(n), "Entry", y_label, std::nullopt, "",
                                      context.summary, true, false);
     }
-    figure.title = group.size() == 1 ? computed_title(strip_paren_suffix(y_label)) : "The computed " + join(names, ", ");
+    figure.title = group.size() == 1 ? computed_title(strip_paren_suffix(y_label)) : "The computed " + join_with(names, ", ");
     std::vector<std::string> shown;
     for (size_t i = 0; i < n && i < 8; ++i) shown.push_back(format_number(r.values[i], 4));
-    figure.caption = "Every entry of " + join(names, ", ") + " as computed for your inputs (" + std::to_string(n) +
+    figure.caption = "Every entry of " + join_with(names, ", ") + " as computed for your inputs (" + std::to_string(n) +
                      " entries" + (group.size() > 1 ? ", " + r.row->name + " first" : std::string()) + ": " +
-                     join(shown, ", ") + (n >= 9 ? ", ..." : "") + ").";
+                     join_with(shown, ", ") + (n >= 9 ? ", ..." : "") + ").";
     return figure;
 }
 

@@ -5,6 +5,7 @@
 
 #include "coerce.hpp"
 #include "num.hpp"
+#include "utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -76,14 +77,6 @@ std::pair<PlotAxis, PlotAxis> plane_axes(const std::vector<std::pair<double, dou
     return {PlotAxis{x0, x1, kPlotLeft, kPlotRight, false}, PlotAxis{y0, y1, kPlotBottom, kPlotTop, false}};
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
 
 void append_xy(std::string& body, std::string_view x_name, double x, std::string_view y_name, double y) {
     body += ' ';
@@ -331,8 +324,8 @@ std::optional<DrawnFigure> draw_vectors(const FigureContext& context, const std:
     DrawnFigure figure;
     figure.body = std::move(body);
     figure.title = "The vectors in the plane";
-    figure.caption = "Each vector drawn from the origin: " + join(listed, ", ") + " (answers drawn bold).";
-    if (!zero.empty()) figure.caption += " Zero (not drawn): " + join(zero, ", ") + ".";
+    figure.caption = "Each vector drawn from the origin: " + join_with(listed, ", ") + " (answers drawn bold).";
+    if (!zero.empty()) figure.caption += " Zero (not drawn): " + join_with(zero, ", ") + ".";
     return figure;
 }
 

@@ -334,13 +334,8 @@ std::optional<DrawnFigure> draw_sweep(FigurePlan& plan, const FigureContext& con
              format_number(*y0, 4) + ".";
     }
     if (shading) {
-        std::string joined;
-        for (size_t i = 0; i < categories.size(); ++i) {
-            if (i > 0) joined += ", ";
-            joined += categories[i];
-        }
         c += " Shaded by " + lower_first_word(output_display_name(context.rows, *axis.category_output)) + ": " +
-             joined + ".";
+             join_with(categories, ", ") + ".";
     }
     return figure;
 }

@@ -24,6 +24,10 @@ struct OpRow {
 // {"op":"solve","key":...,"inputs":...,"target":...} -> the engine's answer.
 void op_solve(const qv::Model& model, const qv::JsonValue& request, std::string& out);
 
+// {"op":"search","query":...,"limit":N} -> the search's JSON array (limit
+// 10 when absent).
+void op_search(const qv::Model& model, const qv::JsonValue& request, std::string& out);
+
 // {"op":"figures","key":...,"inputs":...,"target":...,"budget":N,"ms":M,
 // "frozen_clock":true} -> the JSON array of the planned figures, each
 // {"slug","title","svg","caption"}; "budget", "ms" and "frozen_clock" are optional.
