@@ -5,6 +5,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
 namespace qv {
 
 char32_t utf8_decode_at(std::string_view s, size_t& i) {
@@ -233,5 +236,41 @@ std::string_view trim_leading_unicode_space(std::string_view text) {
     }
     return text.substr(i);
 }
+
+
+bool unicode_lowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
+
+namespace {
+
+// One code point through ICU's full string case mapping in the root locale.
+void append_case_mapped(std::string& out, char32_t c, bool upper) {
+    UChar src[2];
+    int32_t src_len = 0;
+    UBool error = false;
+    U16_APPEND(src, src_len, 2, static_cast<UChar32>(c), error);
+    if (error) {
+        utf8_append(out, c);
+        return;
+    }
+    UChar dst[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = upper ? u_strToUpper(dst, 8, src, src_len, "", &status)
+                            : u_strToLower(dst, 8, src, src_len, "", &status);
+    if (U_FAILURE(status) || n > 8) {
+        utf8_append(out, c);
+        return;
+    }
+    for (int32_t i = 0; i < n;) {
+        UChar32 cp;
+        U16_NEXT(dst, i, n, cp);
+        utf8_append(out, static_cast<char32_t>(cp));
+    }
+}
+
+}  // namespace
+
+void append_upper_full(std::string& out, char32_t c) { append_case_mapped(out, c, true); }
+
+void append_lower_full(std::string& out, char32_t c) { append_case_mapped(out, c, false); }
 
 }  // namespace qv

@@ -8,10 +8,11 @@
 //   char_count                              - code points of a UTF-8 text
 //   unicode_white_space, trim_unicode_space,
 //   trim_leading_unicode_space              - Unicode White_Space
+//   unicode_uppercase, unicode_lowercase    - Unicode Uppercase / Lowercase properties
+//   append_upper_full, append_lower_full    - full case mappings of one code point
 //   unicode_alphabetic, unicode_numeric     - Alphabetic; general category N*
 //   ascii_lower, ascii_equal_nocase         - ASCII case folding
 //   lower_text, upper_text                  - full Unicode lower- and upper-casing
-//   unicode_uppercase                       - Unicode Uppercase
 //   join_with                               - texts joined by a separator
 #pragma once
 
@@ -48,6 +49,15 @@ bool unicode_white_space(char32_t c);
 // The text with Unicode white space removed from both ends (UTF-8 in and out).
 std::string_view trim_unicode_space(std::string_view text);
 
+// Unicode Uppercase and Lowercase properties.
+bool unicode_uppercase(char32_t c);
+bool unicode_lowercase(char32_t c);
+
+// Appends the full (unconditional, locale-free) upper- or lower-case mapping
+// of c as UTF-8: one to three code points (U+00DF gives "SS").
+void append_upper_full(std::string& out, char32_t c);
+void append_lower_full(std::string& out, char32_t c);
+
 // Unicode Alphabetic property (ASCII letters included).
 bool unicode_alphabetic(char32_t c);
 
@@ -70,11 +80,9 @@ std::string lower_text(std::string_view s);
 // U+FFFD.
 std::string upper_text(std::string_view s);
 
-// Unicode Uppercase property.
-bool unicode_uppercase(char32_t c);
-
 // The texts with sep between each two ("" for none).
 std::string join_with(const std::vector<std::string>& parts, std::string_view sep);
+
 // The text with Unicode white space removed from its start only.
 std::string_view trim_leading_unicode_space(std::string_view text);
 

@@ -28,6 +28,11 @@ void op_solve(const qv::Model& model, const qv::JsonValue& request, std::string&
 // 10 when absent).
 void op_search(const qv::Model& model, const qv::JsonValue& request, std::string& out);
 
+// {"op":"figures","key":...,"inputs":...,"target":...,"budget":N,"ms":M,
+// "frozen_clock":true} -> the JSON array of the planned figures, each
+// {"slug","title","svg","caption"}; "budget", "ms" and "frozen_clock" are optional.
+void op_figures(const qv::Model& model, const qv::JsonValue& request, std::string& out);
+
 // The answer to a request that cannot be read: UNRECOGNIZED_FORMAT and why.
 void write_unrecognized(std::string_view message, std::string& out);
 

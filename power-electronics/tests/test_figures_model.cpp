@@ -1,0 +1,250 @@
+// The figures of the built-in model: every worked example, parsed as XML with
+// a real parser, checked for the style sheet, its classes, finite
+// coordinates and slugs, byte-identical on a second run and on other threads.
+#include "worked_examples.hpp"
+
+#include "builtin.hpp"
+#include "engine.hpp"
+#include "figures.hpp"
+#include "figures_svg.hpp"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <thread>
+
+using namespace qv;
+
+namespace {
+
+std::vector<InputEntry> request_inputs_of(std::string_view json) {
+    return read_request_inputs(json_parse(json).take());
+}
+
+std::vector<Figure> figures_of(const WorkedExample& e, std::optional<uint64_t> budget = std::nullopt) {
+    return plan_figures(builtin_model(), e.key, e.inputs, std::nullopt, budget, std::nullopt, std::nullopt,
+                        [] { return MonoInstant{}; });
+}
+
+std::set<std::string> sheet_classes() {
+    std::set<std::string> out = {"qvp"};
+    const std::string_view sheet = figure_style_sheet();
+    // Each rule: selectors ".a,.b" up to "{", then declarations up to "}".
+    size_t i = 0;
+    while (i < sheet.size()) {
+        const size_t open = sheet.find('{', i);
+        std::string_view selectors = sheet.substr(i, open - i);
+        while (!selectors.empty()) {
+            const size_t comma = selectors.find(',');
+            out.insert(std::string(selectors.substr(1, comma == std::string_view::npos ? comma : comma - 1)));
+            selectors = comma == std::string_view::npos ? std::string_view() : selectors.substr(comma + 1);
+        }
+        i = sheet.find('}', open) + 1;
+    }
+    return out;
+}
+
+bool finite_number(std::string_view text) {
+    double x = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
+    return ec == std::errc() && p == text.data() + text.size() && std::isfinite(x);
+}
+
+void swallow_xml_error(void*, const char*, ...) {}
+
+// What is wrong with a page: empty when nothing.
+std::string page_fault(const std::string& svg) {
+    static const std::set<std::string> classes = sheet_classes();
+    static const std::set<std::string> coordinates = {"x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "width", "height",
+                                                      "r"};
+    xmlSetGenericErrorFunc(nullptr, swallow_xml_error);
+    xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "figure.svg", "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) return "not well-formed XML";
+    std::string fault;
+    std::vector<xmlNodePtr> stack = {xmlDocGetRootElement(doc)};
+    while (!stack.empty() && fault.empty()) {
+        xmlNodePtr node = stack.back();
+        stack.pop_back();
+        for (xmlNodePtr c = node->children; c; c = c->next) {
+            if (c->type == XML_ELEMENT_NODE) stack.push_back(c);
+        }
+        for (xmlAttrPtr a = node->properties; a; a = a->next) {
+            xmlChar* v = xmlNodeListGetString(doc, a->children, 1);
+            const std::string name = reinterpret_cast<const char*>(a->name);
+            const std::string value = v ? reinterpret_cast<const char*>(v) : "";
+            xmlFree(v);
+            if (name == "class" && classes.count(value) == 0) fault = "class " + value;
+            if (coordinates.count(name) && !finite_number(value)) fault = name + "=" + value;
+            if (name == "d") {
+                std::string number;
+                for (char ch : value + " ") {
+                    if (ch == 'M' || ch == 'L' || ch == ',' || ch == ' ') {
+                        if (!number.empty() && !finite_number(number)) fault = "d " + number;
+                        number.clear();
+                    } else {
+                        number.push_back(ch);
+                    }
+                }
+            }
+        }
+    }
+    xmlFreeDoc(doc);
+    if (fault.empty() && svg.find(std::string("<style>") + std::string(figure_style_sheet()) + "</style>") ==
+                             std::string::npos) {
+        fault = "no style sheet";
+    }
+    return fault;
+}
+
+std::string stem_of(std::string key) {
+    for (char& c : key) c = c == '_' ? '-' : c;
+    return key;
+}
+
+TEST(ModelFigures, EveryWorkedExampleGetsWellFormedFigures) {
+    const std::vector<WorkedExample> examples = worked_examples();
+    ASSERT_EQ(examples.size(), 79u);
+    std::map<size_t, size_t> per_count;
+    for (const WorkedExample& e : examples) {
+        const std::vector<Figure> figures = figures_of(e);
+        EXPECT_GE(figures.size(), 1u) << e.key;
+        EXPECT_LE(figures.size(), 4u) << e.key;
+        ++per_count[figures.size()];
+        for (size_t i = 0; i < figures.size(); ++i) {
+            EXPECT_EQ(figures[i].slug, stem_of(e.key) + "-live-" + std::to_string(i + 1));
+            EXPECT_EQ(page_fault(figures[i].svg), "") << e.key << " " << figures[i].slug;
+        }
+        const std::vector<Figure> again = figures_of(e);
+        ASSERT_EQ(again.size(), figures.size()) << e.key;
+        for (size_t i = 0; i < figures.size(); ++i) {
+            EXPECT_EQ(again[i].svg, figures[i].svg) << e.key;
+            EXPECT_EQ(again[i].caption, figures[i].caption) << e.key;
+        }
+    }
+    for (auto [count, n] : per_count) std::printf("capabilities with %zu figures: %zu\n", count, n);
+    EXPECT_EQ(per_count[2], 64u);
+    EXPECT_EQ(per_count[3], 15u);
+}
+
+// The kind of a figure, read from its title.
+std::string kind_of(const Figure& f) {
+    auto has = [&](std::string_view s) { return f.title.find(s) != std::string::npos; };
+    if (has(" for each choice of ")) return "choice";
+    if (has(" over ") && f.svg.find("<circle class=\"qvp-k\"") != std::string::npos) return "heat map";
+    if (has(" varies")) return "sweep";
+    if (f.title == "The vectors in the plane") return "vectors";
+    if (f.title == "The computed values side by side") return "side by side";
+    if (f.caption.rfind("Every entry of ", 0) == 0) return "list entries";
+    return "other";
+}
+
+TEST(ModelFigures, KindsOfFiguresOverTheModel) {
+    std::map<std::string, size_t> kinds;
+    std::map<std::string, std::vector<std::string>> titles;
+    for (const WorkedExample& e : worked_examples()) {
+        for (const Figure& f : figures_of(e)) {
+            ++kinds[kind_of(f)];
+            titles[e.key].push_back(f.title);
+        }
+    }
+    for (auto [kind, n] : kinds) std::printf("%s: %zu\n", kind.c_str(), n);
+    EXPECT_EQ(kinds["sweep"], 156u);
+    EXPECT_EQ(kinds["choice"], 11u);
+    EXPECT_EQ(kinds["heat map"], 2u);
+    EXPECT_EQ(kinds["list entries"], 2u);
+    EXPECT_EQ(kinds["vectors"], 1u);
+    EXPECT_EQ(kinds["side by side"], 1u);
+    EXPECT_EQ(kinds["other"], 0u);
+    EXPECT_EQ(titles["pe_peak_current_mode_slope"][1], "Stable or unstable over Vout and L");
+    EXPECT_EQ(titles["pe_parallel_mosfet_sharing"],
+              (std::vector<std::string>{"Total conduction loss as total current varies", "The vectors in the plane",
+                                        "The computed current in each device, amperes"}));
+    EXPECT_EQ(titles["pe_thermal_shared_heatsink"][1], "The computed junction temperature of each device, kelvin");
+    for (const std::string& t : titles["pe_bridge_converter"]) EXPECT_EQ(t.find("for each choice"), std::string::npos);
+}
+
+TEST(ModelFigures, ChoiceFigureOfTheConversionRatio) {
+    const WorkedExample e{"pe_conversion_ratio", request_inputs_of(R"({"topology": "boost", "Vin": "12 V", "D": 0.6})")};
+    const std::vector<Figure> figures = figures_of(e);
+    ASSERT_EQ(figures.size(), 3u);
+    EXPECT_EQ(figures[1].caption,
+              "Conversion ratio Vout/Vin for every choice of topology, every other input as you entered it "
+              "(highlighted: your choice). buck: 0.6; boost: 2.5; buck-boost: 1.5; Cuk: 1.5; SEPIC: 1.5. "
+              "Your inputs: topology = boost, Vin = 12 V, D = 0.6.");
+}
+
+TEST(ModelFigures, BuckConverterUnderSmallBudgets) {
+    const WorkedExample buck{"pe_buck_ccm", request_inputs_of(R"({"Vin": "24 V", "Vout": "5 V", "L": "2.2e-05 H",
+                                                                  "fs": "200000 Hz", "Io": "3 A"})")};
+    for (uint64_t budget : {0, 1, 2}) {
+        const std::vector<Figure> figures = figures_of(buck, budget);
+        ASSERT_EQ(figures.size(), 1u) << budget;
+        EXPECT_EQ(figures[0].title, "The computed values side by side");
+    }
+    std::vector<Figure> three = figures_of(buck, 3);
+    ASSERT_EQ(three.size(), 2u);
+    EXPECT_EQ(three[0].caption.rfind("Peak-to-peak inductor ripple as Vin runs from 16.8 to 31.2 V, every other "
+                                     "input as you entered it (3 solutions).",
+                                     0),
+              0u);
+    EXPECT_EQ(three[1].title, "The computed values side by side");
+    std::vector<Figure> forty = figures_of(buck, 40);
+    ASSERT_EQ(forty.size(), 2u);
+    EXPECT_EQ(forty[0].title, "Peak-to-peak inductor ripple as input voltage varies");
+    EXPECT_EQ(forty[1].title, "Peak-to-peak inductor ripple as inductance varies");
+}
+
+TEST(ModelFigures, SameFiguresOnOtherThreads) {
+    const std::vector<WorkedExample> examples = worked_examples();
+    std::vector<std::vector<Figure>> expected;
+    for (const WorkedExample& e : examples) expected.push_back(figures_of(e));
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = t; i < examples.size(); i += 2) {
+                const std::vector<Figure> got = figures_of(examples[i]);
+                bool same = got.size() == expected[i].size();
+                for (size_t k = 0; same && k < got.size(); ++k) same = got[k].svg == expected[i][k].svg;
+                if (!same) ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int m : mismatches) EXPECT_EQ(m, 0);
+}
+
+TEST(ModelFigures, BuckConverterAtItsWorkedExample) {
+    // Inputs as the desktop sends them.
+    WorkedExample buck{"pe_buck_ccm", request_inputs_of(R"({"Vin": "24 V", "Vout": "5 V", "L": "2.2e-05 H",
+                                                            "fs": "200000 Hz", "Io": "3 A"})")};
+    const std::vector<Figure> figures = figures_of(buck);
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_EQ(figures[0].slug, "pe-buck-ccm-live-1");
+    EXPECT_EQ(figures[0].title, "Valley inductor current as load (output) current varies");
+    EXPECT_EQ(figures[0].caption,
+              "Valley inductor current as Io runs from 0.75 to 5.25 A, every other input as you entered it "
+              "(41 solutions). Marked: your Io = 3 A gives IL_min = 2.55. Your inputs: Vin = 24 V, Vout = 5 V, "
+              "L = 2.2e-05 H, fs = 200000 Hz, Io = 3 A.");
+    EXPECT_NE(figures[0].svg.find(">IL_min = 2.55 at Io = 3</text>"), std::string::npos);
+    EXPECT_NE(figures[0].svg.find(">Load (output) current (A)</text>"), std::string::npos);
+    EXPECT_EQ(figures[1].title, "Peak-to-peak inductor ripple as input voltage varies");
+    EXPECT_EQ(figures[1].caption.rfind("Peak-to-peak inductor ripple as Vin runs from 6 to 42 V, every other input "
+                                       "as you entered it (29 solutions). Marked: your Vin = 24 V gives dIL = 0.8996.",
+                                       0),
+              0u);
+    EXPECT_NE(figures[1].svg.find(">Value (A)</text>"), std::string::npos);
+    for (const char* name : {">dIL</text>", ">IL_max</text>", ">IL_min</text>"}) {
+        EXPECT_NE(figures[1].svg.find(name), std::string::npos) << name;
+    }
+    EXPECT_NE(figures[1].svg.find("<path class=\"qvp-c3\""), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The grid of signed values and the reading of a matrix from an answer.
+#include "figures_plots.hpp"
+
+#include "num.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+// x with exactly two digits after the point.
+void append_fixed2(std::string& out, double x) {
+    char buf[400];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
+    out.append(buf, r.ptr);
+}
+
+// x with no digits after the point.
+void append_fixed0(std::string& out, double x) {
+    char buf[400];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0);
+    out.append(buf, r.ptr);
+}
+
+uint64_t ceil_div(uint64_t a, uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+
+}  // namespace
+
+std::optional<std::vector<std::vector<double>>> json_matrix(const JsonValue& value) {
+    if (!value.is_array() || value.items.empty() || value.items.size() > 40) return std::nullopt;
+    std::vector<std::vector<double>> rows;
+    rows.reserve(value.items.size());
+    for (const JsonValue& row : value.items) {
+        if (!row.is_array()) return std::nullopt;
+        std::optional<std::vector<double>> xs = json_finite_numbers(row.items);
+        if (!xs) return std::nullopt;
+        rows.push_back(std::move(*xs));
+    }
+    const size_t c = rows.front().size();
+    if (c < 1 || c > 40) return std::nullopt;
+    for (const std::vector<double>& row : rows) {
+        if (row.size() != c) return std::nullopt;
+    }
+    return rows;
+}
+
+std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const std::vector<std::string>& row_labels,
+                            const std::vector<std::string>& column_labels, std::string_view headline) {
+    std::string body;
+    push_headline(body, headline);
+    if (rows.empty() || rows.front().empty()) return body;
+    const uint64_t r = rows.size();
+    const uint64_t c = rows.front().size();
+    const double e = std::min({394.0 / static_cast<double>(c), 254.0 / static_cast<double>(r), 70.0});
+    const double x0 = (394.0 - e * static_cast<double>(c)) / 2.0 + 110.0;
+    double m = 0.0;
+    for (const std::vector<double>& row : rows) {
+        for (double v : row) {
+            if (std::isfinite(v)) m = std::max(m, std::fabs(v));
+        }
+    }
+    const double fs = std::min(std::max(0.32 * e, 8.0), 14.0);
+    const bool write_values = r * c <= 144;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t j = 0; j < rows[i].size(); ++j) {
+            const double v = rows[i][j];
+            const double x = x0 + static_cast<double>(j) * e;
+            const double y = 52.0 + static_cast<double>(i) * e;
+            if (!std::isfinite(v)) {
+                body += "<rect class=\"qvp-f\" x=\"";
+                append_fixed1(body, x);
+                body += "\" y=\"";
+                append_fixed1(body, y);
+                body += "\" width=\"";
+                append_fixed1(body, e);
+                body += "\" height=\"";
+                append_fixed1(body, e);
+                body += "\"/>";
+                continue;
+            }
+            body += v < 0.0 ? "<rect class=\"qvp-hn\" x=\"" : "<rect class=\"qvp-hp\" x=\"";
+            append_fixed1(body, x);
+            body += "\" y=\"";
+            append_fixed1(body, y);
+            body += "\" width=\"";
+            append_fixed1(body, e - 1.0);
+            body += "\" height=\"";
+            append_fixed1(body, e - 1.0);
+            body += "\" fill-opacity=\"";
+            append_fixed2(body, m > 0.0 ? 0.12 + 0.78 * std::fabs(v) / m : 0.12);
+            body += "\"/>";
+            if (write_values) {
+                body += "<text class=\"qvp-ht\" x=\"";
+                append_fixed1(body, x + e / 2.0);
+                body += "\" y=\"";
+                append_fixed1(body, y + e / 2.0 + 0.35 * fs);
+                body += "\" text-anchor=\"middle\" font-size=\"";
+                append_fixed0(body, fs);
+                body += "\">";
+                body += xml_escape(format_number(v, 3));
+                body += "</text>";
+            }
+        }
+    }
+    const double lf = std::min(std::max(0.6 * e, 8.0), 12.0);
+    const uint64_t p = std::max<uint64_t>(1, ceil_div(r, 16));
+    for (uint64_t i = 0; i < row_labels.size(); i += p) {
+        body += "<text class=\"qvp-lt\" x=\"";
+        append_fixed1(body, x0 - 5.0);
+        body += "\" y=\"";
+        append_fixed1(body, (static_cast<double>(i) + 0.5) * e + 52.0 + 4.0);
+        body += "\" text-anchor=\"end\" font-size=\"";
+        append_fixed0(body, lf);
+        body += "\">";
+        body += xml_escape(shorten_label(row_labels[i], 10));
+        body += "</text>";
+    }
+    const uint64_t q = std::max<uint64_t>(1, ceil_div(c, 16));
+    const double k = std::floor(e * static_cast<double>(q) / 7.5);
+    const uint64_t limit = k < 3.0 ? 2 : static_cast<uint64_t>(std::min(k, 8.0));
+    for (uint64_t j = 0; j < column_labels.size(); j += q) {
+        body += "<text class=\"qvp-lt\" x=\"";
+        append_fixed1(body, (static_cast<double>(j) + 0.5) * e + x0);
+        body += "\" y=\"";
+        append_fixed1(body, e * static_cast<double>(r) + 52.0 + 15.0);
+        body += "\" text-anchor=\"middle\" font-size=\"";
+        append_fixed0(body, lf);
+        body += "\">";
+        body += xml_escape(shorten_left(column_labels[j], limit));
+        body += "</text>";
+    }
+    return body;
+}
+
+}  // namespace qv

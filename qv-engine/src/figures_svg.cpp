@@ -1,0 +1,337 @@
+// The SVG figure page and the plot frame: see figures_svg.hpp.
+#include "figures_svg.hpp"
+
+#include "figures_text.hpp"
+#include "num.hpp"
+#include "utf8.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace qv {
+
+std::string xml_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            switch (b) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default:
+                if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
+                    out += "\xEF\xBF\xBD";
+                } else {
+                    out.push_back(static_cast<char>(b));
+                }
+            }
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        const char32_t c = utf8_decode_loose_at(text, j);
+        if (c == 0xFFFE || c == 0xFFFF) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(text.substr(i, j - i));
+        }
+        i = j;
+    }
+    return out;
+}
+
+std::string_view figure_style_sheet() {
+    static constexpr std::string_view kSheet =
+        ".qvp-g{stroke:#8a879455;stroke-width:1}"
+        ".qvp-f{fill:none;stroke:#8a8794}"
+        ".qvp-t{fill:#85828f;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:14px}"
+        ".qvp-l{fill:#7f7c8a;font-size:15px;font-weight:600}"
+        ".qvp-c{fill:none;stroke:#e0306f;stroke-width:2.6;stroke-linejoin:round;stroke-linecap:round}"
+        ".qvp-c2,.qvp-c3,.qvp-c4{fill:none;stroke-width:2.4;stroke-linejoin:round;stroke-linecap:round}"
+        ".qvp-c2{stroke:#18a874}"
+        ".qvp-c3{stroke:#7a5cf0}"
+        ".qvp-c4{stroke:#8a8794;stroke-width:1.8}"
+        ".qvp-m{fill:#18a874;stroke:#8a8794;stroke-width:1}"
+        ".qvp-mt{fill:#18a874;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:15px;font-weight:600}"
+        ".qvp-d{fill:#e0306f}"
+        ".qvp-d2{fill:#18a874}"
+        ".qvp-d3{fill:#7a5cf0}"
+        ".qvp-d4{fill:#8a8794}"
+        ".qvp-b{fill:#e0306f99}"
+        ".qvp-b2{fill:#18a87499}"
+        ".qvp-b3{fill:#7a5cf099}"
+        ".qvp-b4{fill:#8a879473}"
+        ".qvp-s{fill:#e0306f40}"
+        ".qvp-s2{fill:#18a87440}"
+        ".qvp-s3{fill:#7a5cf040}"
+        ".qvp-s4{fill:#8a879440}"
+        ".qvp-bt{fill:#7f7c8a;font-size:13px;font-weight:600}"
+        ".qvp-lt{fill:#7f7c8a;font-size:13px}"
+        ".qvp-k{fill:none;stroke:#8a8794;stroke-width:2}"
+        ".qvp-vt{fill:#18a874;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:13px}"
+        ".qvp-hp{fill:#e0306f}"
+        ".qvp-hn{fill:#7a5cf0}"
+        ".qvp-ht{fill:#7f7c8a;font-family:ui-monospace,Menlo,Consolas,monospace}";
+    return kSheet;
+}
+
+namespace {
+
+// The body with the clip-path placeholder put in its two attribute forms
+// only: id="CLIPID" and clip-path="url(#CLIPID)". Escaped text cannot hold
+// a double quote, so user text that spells CLIPID is never rewritten.
+std::string put_clip_id(std::string_view body, std::string_view clip_id) {
+    static constexpr std::string_view kIdForm = "\"CLIPID\"";
+    static constexpr std::string_view kUrlForm = "\"url(#CLIPID)\"";
+    std::string out;
+    out.reserve(body.size() + 64);
+    size_t i = 0;
+    while (i < body.size()) {
+        if (body.compare(i, kIdForm.size(), kIdForm) == 0) {
+            out += '"';
+            out += clip_id;
+            out += '"';
+            i += kIdForm.size();
+        } else if (body.compare(i, kUrlForm.size(), kUrlForm) == 0) {
+            out += "\"url(#";
+            out += clip_id;
+            out += ")\"";
+            i += kUrlForm.size();
+        } else {
+            out.push_back(body[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void write_figure_page(std::string_view caption_suffix, std::string_view stem, std::vector<Figure>& list,
+                       std::optional<DrawnFigure> drawn) {
+    if (!drawn) return;
+    std::string caption = std::move(drawn->caption);
+    caption += caption_suffix;
+    if (list.size() >= 4) return;
+    const std::string k = std::to_string(list.size() + 1);
+    std::string id = "qvr-";
+    id += stem;
+    id += '-';
+    id += k;
+    Figure figure;
+    figure.slug = std::string(stem) + "-live-" + k;
+    std::string& svg = figure.svg;
+    svg.reserve(drawn->body.size() + 1600);
+    svg += "<svg class=\"qvp\" viewBox=\"0 0 520 340\" role=\"img\" aria-labelledby=\"";
+    svg += id;
+    svg += "-t\" aria-describedby=\"";
+    svg += id;
+    svg += "-d\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui, sans-serif\" font-size=\"12\" "
+           "width=\"520\" height=\"340\"><style>";
+    svg += figure_style_sheet();
+    svg += "</style><title id=\"";
+    svg += id;
+    svg += "-t\">";
+    svg += xml_escape(drawn->title);
+    svg += "</title><desc id=\"";
+    svg += id;
+    svg += "-d\">";
+    svg += xml_escape(caption);
+    svg += "</desc>";
+    svg += put_clip_id(drawn->body, id + "-k");
+    svg += "</svg>";
+    figure.title = std::move(drawn->title);
+    figure.caption = std::move(caption);
+    list.push_back(std::move(figure));
+}
+
+double plot_map(const PlotAxis& axis, double v) {
+    double t = 0.0;
+    if (axis.log) {
+        t = (std::log10(v) - std::log10(axis.lo)) / (std::log10(axis.hi) - std::log10(axis.lo));
+    } else {
+        t = (v - axis.lo) / (axis.hi - axis.lo);
+    }
+    return axis.start + t * (axis.end - axis.start);
+}
+
+namespace {
+
+// A double converted to a 64-bit integer, saturating; NaN gives 0.
+int64_t saturate_i64(double x) {
+    if (std::isnan(x)) return 0;
+    if (x <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    if (x >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(x);
+}
+
+}  // namespace
+
+std::vector<double> tick_values(const PlotAxis& axis) {
+    std::vector<double> ticks;
+    const double lo = axis.lo;
+    const double hi = axis.hi;
+    if (axis.log) {
+        // Exponents and counts in 128 bits so that no range (even an
+        // infinite one) overflows; at most 6 ticks.
+        const __int128 a = saturate_i64(std::ceil(std::log10(lo)));
+        const __int128 b = saturate_i64(std::floor(std::log10(hi)));
+        if (b < a) {
+            ticks.push_back(lo * std::sqrt(hi / lo));
+            return ticks;
+        }
+        __int128 n = b - a + 1;
+        if (n < 1) n = 1;
+        __int128 step = (n + 5) / 6;
+        if (step < 1) step = 1;
+        // A power of ten beyond the double range is no position: left out.
+        for (__int128 k = a; k <= b; k += step) {
+            const double t = std::pow(10.0, static_cast<double>(k));
+            if (std::isfinite(t) && t > 0.0) ticks.push_back(t);
+        }
+        if (ticks.empty()) ticks.push_back(lo);
+        return ticks;
+    }
+    const double span = hi - lo;
+    if (!(span > 0.0) || !std::isfinite(span)) {
+        ticks.push_back(lo);
+        return ticks;
+    }
+    const double raw = span / 5.0;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    const double m = raw / mag;
+    double step = 0.0;
+    if (m < 1.5) {
+        step = mag * 1.0;
+    } else if (m < 3.0) {
+        step = mag * 2.0;
+    } else if (m < 7.0) {
+        step = mag * 5.0;
+    } else {
+        step = mag * 10.0;
+    }
+    if (!(step > 0.0) || !std::isfinite(step)) {
+        ticks.push_back(lo);
+        return ticks;
+    }
+    double t = std::ceil(lo / step) * step;
+    const double eps = step * 1e-9;
+    while (t <= hi + eps && ticks.size() < 12) {
+        ticks.push_back(std::fabs(t) < eps ? 0.0 : t);
+        t += step;
+    }
+    if (ticks.empty()) ticks.push_back(lo);
+    return ticks;
+}
+
+void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
+               std::string_view x_label, std::string_view y_label, std::string_view headline) {
+    for (double v : x ? tick_values(*x) : std::vector<double>{}) {
+        const std::string px = fixed1(plot_map(*x, v));
+        body += "<line class=\"qvp-g\" x1=\"";
+        body += px;
+        body += "\" y1=\"44\" x2=\"";
+        body += px;
+        body += "\" y2=\"278\"/><text class=\"qvp-t\" x=\"";
+        body += px;
+        body += "\" y=\"298\" text-anchor=\"middle\">";
+        body += xml_escape(format_number(v, 4));
+        body += "</text>";
+    }
+    if (y) {
+        for (double v : tick_values(*y)) {
+            const double py = plot_map(*y, v);
+            const std::string p = fixed1(py);
+            body += "<line class=\"qvp-g\" x1=\"96\" y1=\"";
+            body += p;
+            body += "\" x2=\"504\" y2=\"";
+            body += p;
+            body += "\"/><text class=\"qvp-t\" x=\"90\" y=\"";
+            append_fixed1(body, py + 5.0);
+            body += "\" text-anchor=\"end\">";
+            body += xml_escape(format_number(v, 4));
+            body += "</text>";
+        }
+    }
+    body += "<rect class=\"qvp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
+    if (!x_label.empty()) {
+        body += "<text class=\"qvp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">";
+        body += xml_escape(shorten_label(x_label, 62));
+        body += "</text>";
+    }
+    if (!y_label.empty()) {
+        body += "<text class=\"qvp-l\" transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">";
+        body += xml_escape(shorten_label(y_label, 34));
+        body += "</text>";
+    }
+    push_headline(body, headline);
+}
+
+void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
+    double right = 504.0;
+    int drawn = 0;
+    for (size_t i = entries.size(); i-- > 0 && drawn < 4;) {
+        const LegendEntry& e = entries[i];
+        if (e.name.empty()) continue;
+        const std::string name = shorten_label(e.name, 22);
+        const double c = static_cast<double>(char_count(name));
+        const double left = right - (7.0 * c + 22.0);
+        body += "<rect class=\"";
+        body += e.cls;
+        body += "\" x=\"";
+        append_fixed1(body, left);
+        body += "\" y=\"28\" width=\"12\" height=\"10\"/><text class=\"qvp-lt\" x=\"";
+        append_fixed1(body, left + 16.0);
+        body += "\" y=\"37\">";
+        body += xml_escape(name);
+        body += "</text>";
+        right = left;
+        ++drawn;
+    }
+}
+
+std::string series_path(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y) {
+    std::string d;
+    bool pen_down = false;
+    bool have_last = false;
+    double last_y = 0.0;
+    double last_py = 0.0;
+    for (const PlotPoint& p : points) {
+        bool drawable = p.y.has_value() && (!y.log || *p.y > 0.0) && (!x.log || p.x > 0.0);
+        double px = 0.0;
+        double py = 0.0;
+        if (drawable) {
+            px = plot_map(x, p.x);
+            py = plot_map(y, *p.y);
+            drawable = std::isfinite(px) && std::isfinite(py);
+        }
+        if (!drawable) {
+            pen_down = false;
+            continue;
+        }
+        char letter = 'L';
+        if (!pen_down) {
+            letter = 'M';
+        } else if (have_last && last_y * *p.y < 0.0 && std::fabs(py - last_py) > 140.4) {
+            letter = 'M';
+        }
+        d.push_back(letter);
+        append_fixed1(d, px);
+        d.push_back(',');
+        append_fixed1(d, py);
+        d.push_back(' ');
+        pen_down = true;
+        have_last = true;
+        last_y = *p.y;
+        last_py = py;
+    }
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    return d;
+}
+
+}  // namespace qv

@@ -1,0 +1,90 @@
+// The SVG figure page and the plot frame every plotted figure draws into.
+//
+// A figure-maker writes only the inside of a page (a DrawnFigure);
+// write_figure_page wraps it into a 520 x 340 page with the one style sheet,
+// an accessible title and description and the page's element ids. The plot
+// frame maps data to the plot area (x 96..504, y 278..44), chooses ticks,
+// draws grid, frame, labels, headline and legend, and writes series paths.
+// Every text that enters the markup goes through xml_escape.
+//
+// Contents:
+//   DrawnFigure                        - what a figure-maker returns
+//   xml_escape                         - the one escaping rule of the markup
+//   figure_style_sheet                 - the page's style sheet
+//   write_figure_page                  - a DrawnFigure as a Figure of the list
+//   PlotAxis, plot_map, PlotPoint, LegendEntry - the plot frame's records
+//   tick_values, draw_axes, draw_legend, series_path - axes, legend, paths
+//   kSeriesLine .. kSeriesShade        - the style classes by series position
+#pragma once
+
+#include "figures.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// What a figure-maker draws: plain title and caption, SVG body (which may
+// hold "CLIPID" where the figure's clip-path id belongs).
+struct DrawnFigure {
+    std::string title;
+    std::string body;
+    std::string caption;
+};
+
+// Text safe inside an element or a double-quoted attribute: &, <, >, " as
+// entities. Characters XML 1.0 does not allow (C0 controls other than tab,
+// LF and CR; U+FFFE, U+FFFF) become U+FFFD so the page stays well-formed.
+std::string xml_escape(std::string_view text);
+
+// The 30 rules of the figures' style sheet, without white space.
+std::string_view figure_style_sheet();
+
+// Appends the figure as a page when one is given and the list holds fewer
+// than four; `caption_suffix` (the inputs sentence) follows the caption;
+// `stem` is the capability key with "_" replaced by "-".
+void write_figure_page(std::string_view caption_suffix, std::string_view stem, std::vector<Figure>& list,
+                       std::optional<DrawnFigure> drawn);
+
+// Plot area.
+inline constexpr double kPlotLeft = 96, kPlotRight = 504, kPlotTop = 44, kPlotBottom = 278;
+
+// One axis: data lo..hi at pixels start..end, linear or logarithmic.
+struct PlotAxis {
+    double lo = 0, hi = 1, start = 0, end = 1;
+    bool log = false;
+};
+
+// The pixel position of a data value (not clamped).
+double plot_map(const PlotAxis& axis, double v);
+
+// One point of a series; no y is a gap.
+struct PlotPoint {
+    double x = 0;
+    std::optional<double> y;
+};
+
+struct LegendEntry {
+    std::string name;
+    std::string cls;
+};
+
+// Style classes by series (or category) position modulo 4.
+inline constexpr std::string_view kSeriesLine[4] = {"qvp-c", "qvp-c2", "qvp-c3", "qvp-c4"};
+inline constexpr std::string_view kSeriesDot[4] = {"qvp-d", "qvp-d2", "qvp-d3", "qvp-d4"};
+inline constexpr std::string_view kSeriesBar[4] = {"qvp-b", "qvp-b2", "qvp-b3", "qvp-b4"};
+inline constexpr std::string_view kSeriesShade[4] = {"qvp-s", "qvp-s2", "qvp-s3", "qvp-s4"};
+
+// The tick values of an axis, ascending, never empty (at most 12).
+std::vector<double> tick_values(const PlotAxis& axis);
+// Grid lines and tick labels (of the axes given), frame, axis labels and headline.
+void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y, std::string_view x_label,
+               std::string_view y_label, std::string_view headline);
+// The last four named entries in one row above the plot area, flush right.
+void draw_legend(std::string& body, const std::vector<LegendEntry>& entries);
+// The path data of a series ("M96.0,278.0 L..."), empty when nothing is drawable.
+std::string series_path(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y);
+
+}  // namespace qv

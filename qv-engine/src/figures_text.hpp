@@ -1,0 +1,109 @@
+// Figure text helpers: the words and numbers of titles, captions, labels and
+// headlines, read from answers and inputs. Lengths count characters (Unicode
+// scalar values), never bytes. None of these fails; each gives a new text (or
+// nothing) and leaves its arguments unchanged.
+//
+// Contents:
+//   OutputRef, OutputRow                         - one plotted output, one output of an answer
+//   shorten_label, shorten_left                  - cutting a text to a length
+//   capitalize_first, lower_first_word           - case of the first letter
+//   strip_paren_suffix                           - dropping a trailing "(...)"
+//   figure_input_text                            - the text of an input value
+//   json_short_text, json_finite_numbers,
+//   json_complex, json_number_value              - short texts and numbers of JSON values
+//   complex_text                                 - a complex number in words
+//   output_number, output_label                  - one plotted output's number and label
+//   coarse_to_fine_order                         - the order a row of samples is solved in
+//   push_headline                                - the line at the top left of a plot
+//   split_leading_number                         - number and unit in an input text
+//   fixed1                                       - a pixel position with one decimal
+#pragma once
+
+#include "json.hpp"
+#include "lib.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// Names one plotted output: a whole output, or element `index` of an output
+// whose value is a JSON array.
+struct OutputRef {
+    std::string name;
+    std::optional<uint64_t> index;
+};
+
+inline bool same_output(const OutputRef& a, const OutputRef& b) { return a.name == b.name && a.index == b.index; }
+
+// One output of an answer as the figure-makers read it.
+struct OutputRow {
+    std::string name;
+    std::string unit;     // may be empty
+    std::string meaning;  // may be empty
+    JsonValue value;
+};
+
+// The text itself when it has at most `limit` characters; else its first
+// limit - 3 characters, trailing white space removed, then "...".
+std::string shorten_label(std::string_view text, uint64_t limit);
+// The text itself when it has at most `limit` characters; else ".." and its
+// last limit - 2 characters.
+std::string shorten_left(std::string_view text, uint64_t limit);
+// The first character replaced by its full upper-case mapping.
+std::string capitalize_first(std::string_view text);
+// The first character lower-cased when the first word is a capitalised word
+// ("Output voltage" -> "output voltage"; "DC gain", "V", "L_m" unchanged).
+std::string lower_first_word(std::string_view text);
+// "Duty cycle (D)" -> "Duty cycle": the text before the last " (" when the
+// text ends with ")".
+std::string strip_paren_suffix(std::string_view text);
+
+// The text of an input value as the figures show it: Text as entered,
+// Integer in decimal, Number as its float repr, JSON true/false and strings;
+// nothing for JSON null, numbers, arrays and objects.
+std::optional<std::string> figure_input_text(const InputValue& value);
+
+// "yes"/"no" for JSON booleans, a string of 1 to 48 characters itself,
+// nothing otherwise.
+std::optional<std::string> json_short_text(const JsonValue& value);
+// The number's text read as a finite double; nothing for other kinds,
+// unreadable texts, infinities and NaN.
+std::optional<double> json_number_value(const JsonValue& value);
+// Every item a finite JSON number: their values; otherwise nothing.
+std::optional<std::vector<double>> json_finite_numbers(const std::vector<JsonValue>& items);
+// A finite number as (x, 0), or an object with finite numbers under "re"
+// and "im".
+std::optional<std::pair<double, double>> json_complex(const JsonValue& value);
+// "1.5 - 0.25i"; the real part alone when im is zero.
+std::string complex_text(double re, double im);
+
+// The finite number of an output (or of one element of a list output).
+std::optional<double> output_number(const std::vector<OutputRow>& rows, const OutputRef& which);
+// "Output voltage (V)", "I_h, entry 2 (A)".
+std::string output_label(const std::vector<OutputRow>& rows, const OutputRef& which);
+
+// Indices 0..n-1: 0, n-1, then the midpoints breadth first.
+std::vector<uint64_t> coarse_to_fine_order(uint64_t n);
+
+// Appends the headline text element (nothing for an empty headline).
+void push_headline(std::string& body, std::string_view text);
+
+// A leading decimal number of a text and the trimmed rest ("230 V" ->
+// (230, "V")); nothing when there is no finite number or the rest starts an
+// expression ("(", "*", "+", "-", "/", "^").
+std::optional<std::pair<double, std::string>> split_leading_number(std::string_view text);
+
+// x with exactly one digit after the point ("96.0", "-3.5").
+void append_fixed1(std::string& out, double x);
+std::string fixed1(double x);
+
+// Appends the shortest round-trip text of x, integers without a point
+// ("44", "0.5").
+void append_plain(std::string& out, double x);
+
+}  // namespace qv
