@@ -219,7 +219,12 @@ std::optional<unsigned> poly_exponent(const PyValue& v) {
 
 PyResult polynomial_op(const PyValue& left, const PyValue& right, std::string_view op) {
     const std::string& g = left.is(Tag::Poly) ? left.poly()->gen : right.poly()->gen;
-    if (op == "+" || op == "-" || op == "*") {
+    // Two polynomials in different generators would mix the powers of two
+    // different symbols position by position; they take the expression road.
+    const bool same_gen = !(left.is(Tag::Poly) && right.is(Tag::Poly)) || left.poly()->gen == right.poly()->gen;
+    if (!same_gen) {
+        // fall through to the expression road below
+    } else if (op == "+" || op == "-" || op == "*") {
         std::optional<PyValue> l = to_poly(left, g);
         std::optional<PyValue> r = l ? to_poly(right, g) : std::nullopt;
         if (l && r) {

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <atomic>
 #include <random>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "py_arith.hpp"
@@ -294,6 +297,9 @@ TEST(PySym, MixedOperands) {
         {py_truediv(p, I(0)), "Expr zoo"},
         {py_add(bool_value(true), x), "Expr x + 1"},
         {py_mul(p, x), "Poly Poly(x**2 + x, x, domain='QQ')"},
+        // Polynomials in different generators combine as expressions.
+        {py_add(p, PolyOf({ExactRational(0), ExactRational(1)}, "y")), "Expr x + y + 1"},
+        {py_mul(p, PolyOf({ExactRational(0), ExactRational(1)}, "y")), "Expr y*(x + 1)"},
         {py_add(p, ok(py_pow(x, Q(1, 2)))), "Expr x + sqrt(x) + 1"},
         {py_mul(p, Y()), "Expr y*(x + 1)"},
         {py_mod(x, I(2)), R"(Type("unsupported operand for %"))"},
@@ -474,4 +480,25 @@ TEST(PySym, RandomExpressionsStayCanonical) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(unstable, 0);
     std::printf("rebuilt differently: %d\n", changed);
+}
+
+TEST(PySym, ThreadsKeepTheirOwnLimitCell) {
+    // One thread keeps hitting the size limit while the others compute
+    // ordinary powers: a refusal never leaks into another thread's result.
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            const PyValue two = expr_value(expr_int(2));
+            const PyValue huge = int_value(int64_t{1} << 40);
+            for (int i = 0; i < 200; ++i) {
+                PyResult r = py_pow(two, t == 0 ? huge : int_value(10));
+                const bool refused = !r.ok();
+                if (refused != (t == 0)) ++wrong;
+                if (!refused && py_repr(r.value()) != "1024") ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
