@@ -1,7 +1,6 @@
 // Multi-precision floats (mpf): the thread's context, the multi-precision
 // view of values, the operators' mpf road with its power rules, and the way
-// results become values. MPFR keeps its own per-thread caches of constants
-// (used by decimal reading and general powers).
+// results become values.
 #include "pympf.hpp"
 
 #include "num.hpp"
@@ -17,6 +16,32 @@ namespace {
 
 // The thread's working precision in bits; no runtime operation changes it.
 thread_local uint64_t context_precision = 53;
+
+// The thread's constants cache. MPFR fills its own per-thread cache of
+// constants (log 2, pi, ...) when decimal reading or a general power needs
+// them; this slot marks that the thread has filled it, releases it when the
+// thread ends, and is borrowed exclusively while one of those runs.
+struct ConstantsCache {
+    bool filled = false;
+    bool borrowed = false;
+    ~ConstantsCache() {
+        if (filled) mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+    }
+};
+
+thread_local ConstantsCache constants_cache;
+
+class ConstantsBorrow {
+public:
+    ConstantsBorrow() {
+        if (constants_cache.borrowed) borrow_conflict();
+        constants_cache.borrowed = true;
+        constants_cache.filled = true;
+    }
+    ~ConstantsBorrow() { constants_cache.borrowed = false; }
+    ConstantsBorrow(const ConstantsBorrow&) = delete;
+    ConstantsBorrow& operator=(const ConstantsBorrow&) = delete;
+};
 
 PyError err_mpf_operand(const char* op) { return err_type(std::string("unsupported operand type(s) for ") + op); }
 
@@ -50,6 +75,7 @@ Result<MpfFloat> mpf_power(const MpfFloat& x, const MpfFloat& y, mpfr_prec_t w) 
         }
         return r;
     }
+    ConstantsBorrow constants;
     mpfr_pow(r.get(), x.get(), y.get(), MPFR_RNDN);
     return r;
 }
@@ -78,6 +104,7 @@ std::optional<MpfFloat> parse_decimal_mpf(std::string_view text, uint64_t p) {
     if (s.empty()) return std::nullopt;
     MpfFloat r(static_cast<mpfr_prec_t>(std::max<uint64_t>(p, MPFR_PREC_MIN)));
     char* end = nullptr;
+    ConstantsBorrow constants;
     mpfr_strtofr(r.get(), s.c_str(), &end, 10, MPFR_RNDN);
     if (end != s.c_str() + s.size()) return std::nullopt;
     return r;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace qv {
 
@@ -417,12 +418,30 @@ struct RootSplit {
     ExactInt remain;  // what stays under the root
 };
 
+// The primes up to the largest trial divisor.
+const std::vector<unsigned long>& trial_primes() {
+    static const std::vector<unsigned long> primes = [] {
+        constexpr unsigned long kLast = 99999;
+        std::vector<bool> composite(kLast + 1, false);
+        std::vector<unsigned long> out;
+        for (unsigned long d = 2; d <= kLast; ++d) {
+            if (composite[d]) continue;
+            out.push_back(d);
+            for (unsigned long m = d * d; m <= kLast; m += d) composite[m] = true;
+        }
+        return out;
+    }();
+    return primes;
+}
+
 // n = a^q * remain, taking out q-th powers of the divisors 2, 3, 4, ... up to
 // 99,999 while d*d does not pass what remains, then an exact q-th power of
-// what remains.
+// what remains. Only primes are tried: once every q-th power of a prime p is
+// out, fewer than q factors p are left, so no later multiple of p can have
+// its q-th power divide what remains.
 RootSplit take_roots(const ExactInt& n, unsigned long q) {
     RootSplit s{ExactInt(1), n};
-    for (unsigned long d = 2; d <= 99999; ++d) {
+    for (unsigned long d : trial_primes()) {
         if (mpz_cmp_ui(s.remain.get_mpz_t(), d * d) < 0) break;
         if (!mpz_divisible_ui_p(s.remain.get_mpz_t(), d)) continue;
         // The multiplicity of d, then as many whole q-th powers as it holds

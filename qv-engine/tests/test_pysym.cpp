@@ -131,6 +131,9 @@ TEST(PySym, CanonicalForms) {
         {py_pow(Num(2, 3), Q(1, 2)), "Mul(Pow(2, 1/2), Pow(3, -1/2))"},
         {py_pow(Num(3, 2), Q(1, 2)), "Mul(Pow(3, 1/2), Pow(2, -1/2))"},
         {py_pow(Num(72), Q(1, 2)), "Mul(6, Pow(2, 1/2))"},
+        {py_pow(Num(69984), Q(1, 3)), "Mul(18, Pow(12, 1/3))"},       // 2^5 * 3^7
+        {py_pow(Num(10000600009), Q(1, 2)), "100003"},                // 100003^2, beyond the trial divisors
+        {py_pow(Num(2 * 10000600009), Q(1, 2)), "Pow(20001200018, 1/2)"},
         {py_pow(ok(py_pow(x, I(2))), Q(1, 2)), "Abs(x)"},
         {py_pow(ok(py_pow(x, I(2))), I(3)), "Pow(x, 6)"},
         {py_pow(ok(py_mul(I(2), x)), I(2)), "Mul(4, Pow(x, 2))"},
