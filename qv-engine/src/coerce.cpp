@@ -6,9 +6,7 @@
 #include "py_repr.hpp"
 #include "pyre.hpp"
 #include "units.hpp"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "utf8.hpp"
 
 #include <cmath>
 #include <string>
@@ -22,27 +20,6 @@ namespace {
 // ---------------------------------------------------------------------------
 
 constexpr std::string_view kMinusSign = "\u2212";
-
-// Full Unicode lower-casing, as Python's str.lower().
-std::string lower_text(std::string_view s) {
-    bool ascii = true;
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    std::string out;
-    if (ascii) {
-        out.reserve(s.size());
-        for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-        return out;
-    }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toLower(icu::Locale::getRoot());
-    u.toUTF8String(out);
-    return out;
-}
 
 // The text trimmed of Unicode white space and lower-cased.
 std::string folded(std::string_view s) { return lower_text(trim_unicode_space(s)); }
@@ -70,15 +47,6 @@ std::vector<InputValue> char_items(std::string_view s) {
         const size_t start = i;
         utf8_decode_loose_at(s, i);
         out.push_back(input_text(std::string(s.substr(start, i - start))));
-    }
-    return out;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        if (k) out += sep;
-        out += parts[k];
     }
     return out;
 }
@@ -128,7 +96,7 @@ Result<CoercedValue> coerce_choice(const InputSpec& spec, const InputValue& valu
     const std::string t = folded(input_plain_text(value));
     for (const std::string& c : spec.choices)
         if (lower_text(c) == t) return coerced_text(c);
-    return fail(spec.symbol, "one of " + join(spec.choices, ", ") + "; got " + input_value_text(value));
+    return fail(spec.symbol, "one of " + join_with(spec.choices, ", ") + "; got " + input_value_text(value));
 }
 
 Result<CoercedValue> coerce_boolean(const InputSpec& spec, const InputValue& value) {

@@ -8,7 +8,6 @@
 #include "py_convert.hpp"
 #include "units.hpp"
 
-#include <unicode/uchar.h>
 
 #include <array>
 #include <charconv>
@@ -129,27 +128,7 @@ SolveAnswer solved_answer(const Procedure& procedure, std::vector<AnswerValue> i
 
 // The decimal grammar of a double, plus "inf", "infinity" and "nan" in any
 // case, each with an optional sign. Nothing for any other text.
-std::optional<double> read_double_text(std::string_view text) {
-    if (std::optional<double> x = decimal_to_f64(text)) return x;
-    std::string_view body = text;
-    bool negative = false;
-    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-        negative = body[0] == '-';
-        body.remove_prefix(1);
-    }
-    auto equals_folded = [](std::string_view s, std::string_view word) {
-        if (s.size() != word.size()) return false;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            char c = s[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != word[i]) return false;
-        }
-        return true;
-    };
-    if (equals_folded(body, "inf") || equals_folded(body, "infinity")) return negative ? -kInf : kInf;
-    if (equals_folded(body, "nan")) return negative ? -kNaN : kNaN;
-    return std::nullopt;
-}
+std::optional<double> read_double_text(std::string_view text) { return decimal_inf_nan_to_f64(text); }
 
 // A text read as a plain number: white space removed anywhere, then either
 // "a/b" or one double written without letters other than e and E.
@@ -174,7 +153,7 @@ std::optional<double> read_plain_text(std::string_view text) {
         const char32_t cp = utf8_decode_at(text, next);
         if (!unicode_white_space(cp)) {
             rest.append(text.substr(i, next - i));
-            if (u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC)) has_alphabetic = true;
+            if (unicode_alphabetic(cp)) has_alphabetic = true;
         }
         i = next;
     }

@@ -1,6 +1,9 @@
 // Number text: float repr and format_number.
 #include "num.hpp"
 
+#include "json.hpp"
+#include "utf8.hpp"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -344,6 +347,27 @@ double round_12_digits(double x) {
         y = buf[14] == '+' ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return sign * y;
+}
+
+std::optional<double> inf_nan_word(std::string_view word) {
+    if (ascii_equal_nocase(word, "inf") || ascii_equal_nocase(word, "infinity")) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (ascii_equal_nocase(word, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
+}
+
+std::optional<double> decimal_inf_nan_to_f64(std::string_view text) {
+    if (std::optional<double> x = decimal_to_f64(text)) return x;
+    std::string_view body = text;
+    bool negative = false;
+    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+        negative = body[0] == '-';
+        body.remove_prefix(1);
+    }
+    std::optional<double> x = inf_nan_word(body);
+    if (x && negative) return -*x;
+    return x;
 }
 
 }  // namespace qv

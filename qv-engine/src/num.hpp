@@ -7,10 +7,13 @@
 //   complex_part_text                  - one part of a complex repr
 //   format_number, kMaxFormatDigits    - Python's format(x, ".Ng")
 //   round_12_digits                    - float(format(x, ".12g"))
+//   inf_nan_word, decimal_inf_nan_to_f64 - decimal texts with "inf" and "nan"
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -39,5 +42,14 @@ std::string format_number(double x, uint64_t digits);
 // float(format(x, ".12g")). A text beyond the double range reads as an
 // infinity when its exponent is not negative, else as zero; the sign is kept.
 double round_12_digits(double x);
+
+// "inf" or "infinity" (+infinity) or "nan" (a quiet NaN), in any ASCII case,
+// without sign or white space; nothing for any other text.
+std::optional<double> inf_nan_word(std::string_view word);
+
+// A decimal number text (decimal_to_f64), or an optional "+" or "-" followed
+// by inf_nan_word, the sign applied ("-nan" gives a NaN with its sign bit
+// set). Nothing for any other text.
+std::optional<double> decimal_inf_nan_to_f64(std::string_view text);
 
 }  // namespace qv

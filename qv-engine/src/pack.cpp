@@ -178,34 +178,14 @@ Result<Procedure> read_procedure(const JsonValue& obj) {
 // Relations
 // ---------------------------------------------------------------------------
 
-bool ascii_equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (x != b[i]) return false;
-    }
-    return true;
-}
-
 // A default's value written as a string: trimmed, then an optional sign and
 // a decimal number, "inf", "infinity" or "nan" (any case).
 Result<double> read_default_text(std::string_view text) {
     std::string_view t = trim_unicode_space(text);
     if (t.empty()) return err_value("cannot parse float from empty string");
-    std::string_view body = t;
-    bool negative = false;
-    if (body.front() == '+' || body.front() == '-') {
-        negative = body.front() == '-';
-        body.remove_prefix(1);
-    }
-    if (ascii_equal_nocase(body, "inf") || ascii_equal_nocase(body, "infinity")) {
-        return negative ? -HUGE_VAL : HUGE_VAL;
-    }
-    if (ascii_equal_nocase(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
-    if (body.empty() || body.front() == '+' || body.front() == '-') return err_value("invalid float literal");
-    std::optional<double> x = decimal_to_f64(body);
+    std::optional<double> x = decimal_inf_nan_to_f64(t);
     if (!x) return err_value("invalid float literal");
-    return negative ? -*x : *x;
+    return *x;
 }
 
 Result<SymbolDefault> read_symbol_default(const JsonValue& obj, const std::string& relation_key) {

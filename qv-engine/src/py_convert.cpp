@@ -3,6 +3,7 @@
 // reader, UTF-8 <-> code points and the accurate Euclidean norm.
 #include "py_convert.hpp"
 
+#include "num.hpp"
 #include "py_int.hpp"
 #include "py_repr.hpp"
 #include "pympf.hpp"
@@ -327,14 +328,16 @@ PyResult py_imag(const PyValue& v) {
 
 namespace {
 
-bool ascii_lower_equals(std::u32string_view t, std::string_view word) {
-    if (t.size() != word.size()) return false;
+// The special words "inf", "infinity" and "nan" (any ASCII case), read from
+// code points: nothing for longer texts or non-ASCII characters.
+std::optional<double> inf_nan_chars(std::u32string_view t) {
+    char word[8];
+    if (t.size() > sizeof word) return std::nullopt;
     for (size_t i = 0; i < t.size(); ++i) {
-        char32_t c = t[i];
-        if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
-        if (c != static_cast<char32_t>(word[i])) return false;
+        if (t[i] >= 0x80) return std::nullopt;
+        word[i] = static_cast<char>(t[i]);
     }
-    return true;
+    return inf_nan_word(std::string_view(word, t.size()));
 }
 
 // Checks `s` against digits ["." digits] [("e"|"E") ["+"|"-"] digits] with at
@@ -391,9 +394,7 @@ std::optional<double> parse_float_text(std::string_view utf8) {
         if (t[0] == U'-') sign = -1.0;
         t.remove_prefix(1);
     }
-    if (ascii_lower_equals(t, "inf") || ascii_lower_equals(t, "infinity"))
-        return sign * std::numeric_limits<double>::infinity();
-    if (ascii_lower_equals(t, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    if (std::optional<double> special = inf_nan_chars(t)) return std::isnan(*special) ? *special : sign * *special;
 
     // Underscores only between two ASCII digits; then removed. Only ASCII
     // digits, signs, the point and the exponent letters may remain.

@@ -2,6 +2,7 @@
 #include "units.hpp"
 
 #include "json.hpp"
+#include "utf8.hpp"
 
 #include <unicode/uchar.h>
 
@@ -578,9 +579,7 @@ std::optional<NumberText> split_number_text(std::string_view text) {
 
 bool unicode_alnum(char32_t c) {
     if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    const auto u = static_cast<UChar32>(c);
-    return u_hasBinaryProperty(u, UCHAR_ALPHABETIC) ||
-           u_getIntPropertyValue(u, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+    return unicode_alphabetic(c) || u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 }  // namespace qv

@@ -115,3 +115,35 @@ TEST(FormatNumber, LargeDigitCountsAreExactAndCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DecimalInfNan, ReadsDecimalsAndSpecialWords) {
+    struct Case {
+        const char* text;
+        double value;  // NaN: a NaN is expected
+        bool negative_nan;
+    };
+    const Case cases[] = {
+        {"1.5", 1.5, false},       {"-2e3", -2000.0, false}, {".5", 0.5, false},
+        {"inf", kInf, false},      {"-Infinity", -kInf, false}, {"+INF", kInf, false},
+        {"nan", kNan, false},      {"-NaN", kNan, true},     {"1e999", kInf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<double> x = decimal_inf_nan_to_f64(c.text);
+        ASSERT_TRUE(x.has_value());
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(*x));
+            EXPECT_EQ(std::signbit(*x), c.negative_nan);
+        } else {
+            EXPECT_EQ(*x, c.value);
+        }
+    }
+    for (const char* bad : {"", "+", "infin", "+-1", " 1", "nan ", "1e", "--inf"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(decimal_inf_nan_to_f64(bad).has_value());
+    }
+}
+
+}  // namespace

@@ -33,6 +33,7 @@ namespace {
 // Every op the tool answers, one row each.
 constexpr qvjson::OpRow kOps[] = {
     {"solve", qvjson::op_solve},
+    {"search", qvjson::op_search},
 };
 
 void answer_line(const qv::Model& model, std::string_view line, std::string& out) {

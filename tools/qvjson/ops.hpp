@@ -24,6 +24,10 @@ struct OpRow {
 // {"op":"solve","key":...,"inputs":...,"target":...} -> the engine's answer.
 void op_solve(const qv::Model& model, const qv::JsonValue& request, std::string& out);
 
+// {"op":"search","query":...,"limit":N} -> the search's JSON array (limit
+// 10 when absent).
+void op_search(const qv::Model& model, const qv::JsonValue& request, std::string& out);
+
 // The answer to a request that cannot be read: UNRECOGNIZED_FORMAT and why.
 void write_unrecognized(std::string_view message, std::string& out);
 

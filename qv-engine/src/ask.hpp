@@ -1,0 +1,14 @@
+// Capability search, question index and question reader: the one header the
+// rest of the system includes.
+//
+//   ask_words.hpp       tokenize_question, canonical_word, text_words, stop words,
+//                       word sets, sort_strings / sort_strings_small / dedup_sorted_strings
+//   ask_index.hpp       QuestionIndex, build_question_index, question_index (the shared cache)
+//   ask_documented.hpp  DocumentedQuestion: the model's stored questions in the index
+//   ask_search.hpp      word_variants, score_capabilities, search_capabilities
+#pragma once
+
+#include "ask_documented.hpp"
+#include "ask_index.hpp"
+#include "ask_search.hpp"
+#include "ask_words.hpp"
