@@ -12,27 +12,35 @@
 #include "py_compare.hpp"
 #include "py_convert.hpp"
 #include "py_int.hpp"
+#include "pympf.hpp"
+#include "pysym.hpp"
 
 namespace qv {
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// PLUG-IN POINTS: the multi-precision float, expression and polynomial kinds.
-// No value of these kinds can be made yet, so these roads never apply; they
-// will hand over to the mpf and symbolic modules once those exist. The
-// operators already call them at their place in the order of roads.
+// The roads of the multi-precision float, expression and polynomial kinds,
+// handed to their modules.
 // ---------------------------------------------------------------------------
 
 // The mpf road: applies when an operand is an mpf and neither is a complex.
-std::optional<PyResult> mpf_road(const PyValue&, const PyValue&, const char* /*op*/) { return std::nullopt; }
+std::optional<PyResult> mpf_road(const PyValue& a, const PyValue& b, const char* op) {
+    return mpf_binary_op(a, b, op);
+}
 
 // The expression road: applies when an operand is an expression or a
 // polynomial.
-std::optional<PyResult> symbolic_road(const PyValue&, const PyValue&, const char* /*op*/) { return std::nullopt; }
+std::optional<PyResult> symbolic_road(const PyValue& a, const PyValue& b, const char* op) {
+    return symbolic_binary_op(a, b, op);
+}
 
 // Unary minus of an expression, a polynomial or an mpf.
-std::optional<PyResult> symbolic_neg(const PyValue&) { return std::nullopt; }
+std::optional<PyResult> unary_minus_road(const PyValue& a) {
+    if (a.is(Tag::Mpf)) return PyResult(mpf_neg(*a.mpf()));
+    if (std::optional<PyValue> v = symbolic_neg(a)) return PyResult(std::move(*v));
+    return std::nullopt;
+}
 
 // ---------------------------------------------------------------------------
 // Operand kinds
@@ -584,7 +592,7 @@ PyResult py_neg(const PyValue& a) {
         case Tag::Expr:
         case Tag::Poly:
         case Tag::Mpf:
-            if (auto r = symbolic_neg(a)) return std::move(*r);
+            if (auto r = unary_minus_road(a)) return std::move(*r);
             break;
         default: break;
     }

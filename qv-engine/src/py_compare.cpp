@@ -11,23 +11,15 @@
 #include <cstring>
 
 #include "py_convert.hpp"
+#include "pympf.hpp"
+#include "pysym.hpp"
 
 namespace qv {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// PLUG-IN POINTS: the expression, polynomial and multi-precision kinds.
-// No value of these kinds can be made yet, so these are never reached with
-// one; they will hand over to the symbolic and mpf modules once those exist.
-// ---------------------------------------------------------------------------
-
 // Two polynomials: same generator, equal coefficients and irrational parts.
-bool poly_values_equal(const PyValue&, const PyValue&) { return false; }
-
-// One side an expression: both converted to expressions and compared
-// structurally; False when either does not convert.
-bool expr_values_equal(const PyValue&, const PyValue&) { return false; }
+bool poly_values_equal(const PyValue& a, const PyValue& b) { return poly_equal(*a.poly(), *b.poly()); }
 
 // ---------------------------------------------------------------------------
 
@@ -192,11 +184,13 @@ bool py_eq(const PyValue& a, const PyValue& b) {
 // Orderings
 // ---------------------------------------------------------------------------
 
-Ordering mpf_cmp(const PyValue&, const PyValue&) {
-    // PLUG-IN POINT: both operands through their multi-precision views, then
-    // the order of the two floats (Unordered for a NaN or a missing view).
-    // No mpf value can be made yet.
-    return Ordering::Unordered;
+Ordering mpf_cmp(const PyValue& a, const PyValue& b) {
+    std::optional<MpfFloat> x = to_mpf(a);
+    if (!x || mpfr_nan_p(x->get())) return Ordering::Unordered;
+    std::optional<MpfFloat> y = to_mpf(b);
+    if (!y || mpfr_nan_p(y->get())) return Ordering::Unordered;
+    const int c = mpfr_cmp(x->get(), y->get());
+    return c < 0 ? Ordering::Less : (c > 0 ? Ordering::Greater : Ordering::Equal);
 }
 
 Result<Ordering> exact_cmp(const PyValue& a, const PyValue& b) {

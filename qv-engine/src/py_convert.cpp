@@ -6,6 +6,8 @@
 #include "num.hpp"
 #include "py_int.hpp"
 #include "py_repr.hpp"
+#include "pympf.hpp"
+#include "pysym.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -30,11 +32,6 @@ std::u32string_view trim_white_space(std::u32string_view cps) {
 
 PyError err_not_a_number() { return err_type("a number is required"); }
 
-// The float value of an mpf payload.
-// PLUG-IN POINT: the mpf kind is not built yet, so no mpf value can be made
-// and this is never reached. Its nearest double (ties to even) goes here.
-Result<double> mpf_to_f64(const Mpf*) { return err_unsupported("the mpf kind is not built yet"); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -53,7 +50,7 @@ Result<double> py_to_f64(const PyValue& v) {
             if (!f) return err_type("Cannot convert expression to float");
             return *f;
         }
-        case Tag::Mpf: return mpf_to_f64(v.mpf());
+        case Tag::Mpf: return mpf_to_f64(*v.mpf());
         default: return err_not_a_number();
     }
 }
@@ -142,15 +139,6 @@ Result<ExactRational> float_to_rational(double x) {
     return q;
 }
 
-std::optional<double> expr_to_f64(const Expr* e) {
-    // PLUG-IN POINT: the expression kind is not built yet, so no expression
-    // value can be made and this is never reached. The bottom-up evaluation
-    // of Number, Pi, E, Add, Mul, Pow and Func nodes (every step finite;
-    // symbols, zoo and nan give nothing) goes here once the record exists.
-    (void)e;
-    return std::nullopt;
-}
-
 // ---------------------------------------------------------------------------
 // Helpers of int()
 // ---------------------------------------------------------------------------
@@ -232,9 +220,10 @@ PyResult py_int(const PyValue& v) {
         case Tag::Fraction: return exact_to_value(rational_trunc(v.frac()->v));
         case Tag::Str: return int_of_str(v);
         case Tag::Expr:
-            // PLUG-IN POINT: an expression that is a Number is truncated
-            // toward zero like a Fraction; every other expression takes the
-            // float road below.
+            // A Number is truncated toward zero like a Fraction; every other
+            // expression takes the float road below.
+            if (v.expr()->form == SymForm::Number) return exact_to_value(rational_trunc(v.expr()->q));
+            [[fallthrough]];
         case Tag::Mpf: {
             QV_TRY(double x, py_to_f64(v));
             return int_of_float(x);
@@ -287,11 +276,7 @@ PyResult py_abs(const PyValue& v) {
             return float_value(h);
         }
         case Tag::Fraction: return fraction_value(ExactRational(abs(v.frac()->v)));
-        case Tag::Mpf:
-            // PLUG-IN POINT: the mpf kind is not built yet (no mpf value can
-            // be made). Its absolute value becomes a value through the mpf
-            // module's result conversion.
-            return err_unsupported("the mpf kind is not built yet");
+        case Tag::Mpf: return mpf_abs(*v.mpf());
         default: return err_type("unsupported operand for abs");
     }
 }

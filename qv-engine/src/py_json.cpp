@@ -6,6 +6,7 @@
 #include "py_convert.hpp"
 #include "py_int.hpp"
 #include "py_repr.hpp"
+#include "pysym.hpp"
 
 #include <cmath>
 
@@ -89,10 +90,7 @@ JsonValue to_json(const PyValue& v, int depth) {
             if (std::optional<double> x = expr_to_f64(v.expr())) return float_json(*x);
             return json_string(expr_repr(v.expr()));
         }
-        case Tag::Poly:
-            // The polynomial kind has no values yet; its JSON form (the text
-            // of its expression) comes with that kind.
-            return json_null();
+        case Tag::Poly: return json_string(expr_text(*poly_to_expr(*v.poly())));
     }
     return json_null();
 }

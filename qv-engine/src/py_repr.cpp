@@ -275,19 +275,4 @@ std::string py_str(const PyValue& v) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// PLUG-IN POINT: text of the expression, polynomial and mpf kinds.
-//
-// These kinds are not built yet and no value of them can be made, so these
-// bodies are never reached. When they arrive:
-//   expr_repr: the expression printer (expr_text).
-//   poly_repr: "Poly({}, {}, domain='QQ')" with the expression printer's text
-//              of the polynomial's expression form and its variable name.
-//   mpf_repr:  "mpf('{}')" around float_repr of the value's nearest double.
-// ---------------------------------------------------------------------------
-
-std::string expr_repr(const Expr*) { return "<Expr>"; }
-std::string poly_repr(const Poly*) { return "<Poly>"; }
-std::string mpf_repr(const Mpf*) { return "<mpf>"; }
-
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "py_convert.hpp"
 #include "py_repr.hpp"
 #include "pyre.hpp"
+#include "pysym.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -214,10 +215,8 @@ PyResult py_call_method(const PyValue& x, std::string_view name) {
         case Tag::Match: return re_match_method(*x.match(), name);
         case Tag::Expr: return err_unsupported(method_message("expression method .", name));
         case Tag::Poly:
-            // A polynomial with irrational coefficients answers
-            // "method .{} of a polynomial with irrational coefficients"; the
-            // polynomial kind does not yet expose that flag (no such value
-            // can be made so far).
+            if (x.poly()->irrational)
+                return err_unsupported(method_message("method .", name, " of a polynomial with irrational coefficients"));
             return err_unsupported(method_message("polynomial method .", name));
         default: return err_unsupported(method_message("method .", name));
     }

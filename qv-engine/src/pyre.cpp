@@ -28,7 +28,29 @@ constexpr uint32_t kMatchLimit = 1'000'000;
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 
-constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP;
+// The engine's own match limit starts afresh at every start position of an
+// unanchored search and at every restart of a split, so it does not bound a
+// whole operation. Every pattern is therefore compiled with automatic
+// callouts (one before each pattern item the matcher reaches, backtracking
+// included), and one operation (a split with all its restarts, a fullmatch)
+// may take at most this many steps in all before it fails with
+// "re.error: match limit exceeded".
+constexpr uint64_t kMatchBudget = 10'000'000;
+
+// Python has no \C (one byte inside a character): refused at compile time.
+constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C | PCRE2_AUTO_CALLOUT;
+
+// Steps left to the current operation.
+struct MatchBudget {
+    uint64_t left = 0;
+};
+
+int budget_callout(pcre2_callout_block*, void* data) {
+    auto* b = static_cast<MatchBudget*>(data);
+    if (b->left == 0) return PCRE2_ERROR_MATCHLIMIT;  // abandons the whole match
+    --b->left;
+    return 0;
+}
 
 // The thread's compile context (newline fixed to LF, as in Python, whatever
 // the library's build default), match context (the limits above) and a
@@ -38,6 +60,7 @@ struct EngineState {
     pcre2_match_context* match = nullptr;
     pcre2_match_data* data = nullptr;
     uint32_t data_pairs = 0;
+    MatchBudget budget;
 
     EngineState() {
         compile = pcre2_compile_context_create(nullptr);
@@ -47,6 +70,7 @@ struct EngineState {
         pcre2_set_match_limit(match, kMatchLimit);
         pcre2_set_depth_limit(match, kDepthLimit);
         pcre2_set_heap_limit(match, kHeapLimitKiB);
+        pcre2_set_callout(match, budget_callout, &budget);
     }
     ~EngineState() {
         pcre2_match_data_free(data);
@@ -55,6 +79,9 @@ struct EngineState {
     }
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
+
+    // Starts one operation with a full budget.
+    void start_operation() { budget.left = kMatchBudget; }
 
     // A match-data block with room for groups 0..group_count.
     pcre2_match_data* data_for(uint32_t group_count) {
@@ -321,6 +348,7 @@ PyResult re_split(const PyValue& pattern, std::string_view subject) {
     if (!pattern.is(Tag::Pattern)) return err_type("expected a re.Pattern");
     const RePattern& pat = *pattern.pattern();
     EngineState& eng = engine();
+    eng.start_operation();
     pcre2_match_data* md = eng.data_for(pat.group_count);
     const auto* subj = reinterpret_cast<PCRE2_SPTR>(subject.data());
     const size_t len = subject.size();
@@ -364,6 +392,7 @@ PyResult re_fullmatch(const PyValue& pattern, const PyValue& subject) {
     const RePattern& pat = *pattern.pattern();
     const std::string& text = str_of(subject);
     EngineState& eng = engine();
+    eng.start_operation();
     pcre2_match_data* md = eng.data_for(pat.group_count);
     int rc = pcre2_match(pat.full, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, md,
                          eng.match);

@@ -3,9 +3,11 @@
 // Python patterns are translated into the backtracking engine's syntax (PCRE2,
 // compiled with UTF and Unicode properties so \d \w \s \b follow Unicode as
 // Python's str patterns do), compiled once per thread and kept in that
-// thread's pattern cache. The engine's match and depth limits make a
-// pathological pattern end with an Other "re.error: ..." failure instead of
-// running for ever.
+// thread's pattern cache. One match budget for each whole operation (a split
+// with all its restarts, a fullmatch), besides the engine's own match and
+// depth limits, makes a pathological pattern end with an Other
+// "re.error: match limit exceeded" failure instead of running on. "\C"
+// (one byte inside a character; Python has no such escape) is refused.
 //
 // Contents:
 //   ReGroupName, RePattern, ReSlot, ReMatch     - the pattern and match payloads

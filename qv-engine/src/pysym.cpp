@@ -1,22 +1,643 @@
-// Symbolic expressions and polynomials.
-//
-// PLUG-IN POINT: the expression (tag 15) and polynomial (tag 16) kinds are not
-// built yet. No value of these kinds can be made, so these functions are
-// never reached; they exist so that release and truth have a place to call.
-#include "py_value.hpp"
+// Symbolic expressions: the record, the canonical order and the canonical
+// constructors of sums, products, powers, exp and Abs.
+#include "pysym.hpp"
+
+#include "py_int.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
 
 namespace qv {
 
-struct Expr {
-    HeapHead head;
-};
-struct Poly {
-    HeapHead head;
-};
+// ---------------------------------------------------------------------------
+// References and payloads
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void expr_retain(Expr* p) {
+    if (p == nullptr) return;
+    if (p->head.refs == UINT32_MAX) std::abort();
+    ++p->head.refs;
+}
+
+void expr_release(Expr* p) {
+    if (p != nullptr && --p->head.refs == 0) payload_free(p);
+}
+
+}  // namespace
+
+ExprRef::ExprRef(const ExprRef& o) noexcept : p_(o.p_) { expr_retain(p_); }
+
+ExprRef& ExprRef::operator=(const ExprRef& o) noexcept {
+    if (p_ != o.p_) {
+        expr_retain(o.p_);
+        expr_release(p_);
+        p_ = o.p_;
+    }
+    return *this;
+}
+
+ExprRef& ExprRef::operator=(ExprRef&& o) noexcept {
+    if (this != &o) {
+        expr_release(p_);
+        p_ = o.p_;
+        o.p_ = nullptr;
+    }
+    return *this;
+}
+
+ExprRef::~ExprRef() { expr_release(p_); }
 
 void payload_free(Expr* p) { delete p; }
-void payload_free(Poly* p) { delete p; }
-bool expr_truth(const Expr*) { return true; }
-bool poly_truth(const Poly*) { return true; }
+bool expr_truth(const Expr* e) { return !(e->form == SymForm::Number && sgn(e->q) == 0); }
+
+PyValue expr_value(ExprRef x) { return PyValue::adopt(Tag::Expr, x.release()); }
+
+ExprRef expr_of(const PyValue& v) {
+    Expr* p = v.expr();
+    expr_retain(p);
+    return ExprRef(p);
+}
+
+const char* sym_func_name(SymFunc code) {
+    static const char* const kNames[] = {"sin",  "cos",  "tan",  "sec", "csc", "cot", "asin", "acos",
+                                         "atan", "sinh", "cosh", "tanh", "exp", "log", "Abs"};
+    return kNames[static_cast<int>(code)];
+}
+
+// ---------------------------------------------------------------------------
+// Leaves
+// ---------------------------------------------------------------------------
+
+namespace {
+
+ExprRef make_node(SymForm form) {
+    auto* e = new Expr;
+    e->form = form;
+    return ExprRef(e);
+}
+
+ExprRef make_node(SymForm form, ExprVec args) {
+    auto* e = new Expr;
+    e->form = form;
+    e->args = std::move(args);
+    return ExprRef(e);
+}
+
+ExprRef make_pow(ExprRef b, ExprRef e) {
+    ExprVec args;
+    args.reserve(2);
+    args.push_back(std::move(b));
+    args.push_back(std::move(e));
+    return make_node(SymForm::Pow, std::move(args));
+}
+
+ExprRef make_func(SymFunc code, ExprRef x) {
+    auto* e = new Expr;
+    e->form = SymForm::Func;
+    e->code = code;
+    e->args.push_back(std::move(x));
+    return ExprRef(e);
+}
+
+const ExprRef& base_of(const ExprRef& p) { return p->args[0]; }
+const ExprRef& exp_of(const ExprRef& p) { return p->args[1]; }
+
+bool is_func(const ExprRef& x, SymFunc c) { return x->form == SymForm::Func && x->code == c; }
+
+}  // namespace
+
+ExprRef expr_number(ExactRational q) {
+    auto* e = new Expr;
+    e->form = SymForm::Number;
+    e->q = std::move(q);
+    return ExprRef(e);
+}
+
+ExprRef expr_int(long n) { return expr_number(ExactRational(n)); }
+
+ExprRef expr_symbol(std::string_view name) {
+    auto* e = new Expr;
+    e->form = SymForm::Symbol;
+    e->name.assign(name);
+    return ExprRef(e);
+}
+
+ExprRef expr_pi() { return make_node(SymForm::Pi); }
+ExprRef expr_e() { return make_node(SymForm::E); }
+ExprRef expr_zoo() { return make_node(SymForm::ComplexInfinity); }
+ExprRef expr_nan() { return make_node(SymForm::NaN); }
+
+bool expr_is_number(const ExprRef& x, long n) { return x->form == SymForm::Number && x->q == n; }
+bool expr_is_integer(const ExprRef& x) { return x->form == SymForm::Number && x->q.get_den() == 1; }
+
+// ---------------------------------------------------------------------------
+// Canonical order and equality
+// ---------------------------------------------------------------------------
+
+int expr_cmp(const Expr& a, const Expr& b) {
+    if (&a == &b) return 0;
+    if (a.form != b.form) return a.form < b.form ? -1 : 1;
+    switch (a.form) {
+        case SymForm::Number: return cmp(a.q, b.q);
+        case SymForm::Symbol: {
+            int c = a.name.compare(b.name);  // bytewise; a proper prefix first
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        case SymForm::Add:
+        case SymForm::Mul: {
+            const size_t n = std::min(a.args.size(), b.args.size());
+            for (size_t i = 0; i < n; ++i)
+                if (int c = expr_cmp(*a.args[i], *b.args[i])) return c;
+            if (a.args.size() == b.args.size()) return 0;
+            return a.args.size() < b.args.size() ? -1 : 1;
+        }
+        case SymForm::Pow: {
+            if (int c = expr_cmp(*a.args[0], *b.args[0])) return c;
+            return expr_cmp(*a.args[1], *b.args[1]);
+        }
+        case SymForm::Func:
+            if (a.code != b.code) return a.code < b.code ? -1 : 1;
+            return expr_cmp(*a.args[0], *b.args[0]);
+        default: return 0;  // Pi, E, zoo, nan
+    }
+}
+
+bool expr_equal(const Expr& a, const Expr& b) {
+    if (&a == &b) return true;
+    if (a.form != b.form) return false;
+    switch (a.form) {
+        case SymForm::Number: return a.q == b.q;
+        case SymForm::Symbol: return a.name == b.name;
+        case SymForm::Func:
+            if (a.code != b.code) return false;
+            [[fallthrough]];
+        case SymForm::Add:
+        case SymForm::Mul:
+        case SymForm::Pow:
+            if (a.args.size() != b.args.size()) return false;
+            for (size_t i = 0; i < a.args.size(); ++i)
+                if (!expr_equal(*a.args[i], *b.args[i])) return false;
+            return true;
+        default: return true;
+    }
+}
+
+namespace {
+
+struct ExprLess {
+    bool operator()(const ExprRef& a, const ExprRef& b) const { return expr_cmp(*a, *b) < 0; }
+};
+
+// A stable sort in canonical order: insertion up to 20 items, the library's
+// stable sort above; both keep equal items in their order.
+void sort_canonical(ExprVec& xs) {
+    if (xs.size() <= 20) {
+        for (size_t i = 1; i < xs.size(); ++i) {
+            ExprRef x = std::move(xs[i]);
+            size_t j = i;
+            while (j > 0 && expr_cmp(*x, *xs[j - 1]) < 0) {
+                xs[j] = std::move(xs[j - 1]);
+                --j;
+            }
+            xs[j] = std::move(x);
+        }
+        return;
+    }
+    std::stable_sort(xs.begin(), xs.end(), ExprLess{});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Coefficients
+// ---------------------------------------------------------------------------
+
+CoeffSplit expr_coeff_split(const ExprRef& x) {
+    if (x->form == SymForm::Number) return CoeffSplit{x->q, expr_int(1)};
+    if (x->form == SymForm::Mul && x->args[0]->form == SymForm::Number) {
+        if (x->args.size() == 2) return CoeffSplit{x->args[0]->q, x->args[1]};
+        ExprVec rest(x->args.begin() + 1, x->args.end());
+        return CoeffSplit{x->args[0]->q, make_node(SymForm::Mul, std::move(rest))};
+    }
+    return CoeffSplit{ExactRational(1), x};
+}
+
+ExprRef expr_scale(const ExactRational& c, ExprRef rest) {
+    if (sgn(c) == 0) return expr_int(0);
+    if (expr_is_number(rest, 1)) return expr_number(c);
+    if (c == 1) return rest;
+    if (rest->form == SymForm::Add) {
+        ExprVec terms;
+        terms.reserve(rest->args.size());
+        for (const ExprRef& t : rest->args) terms.push_back(expr_mul(ExprVec{expr_number(c), t}));
+        return expr_add(std::move(terms));
+    }
+    ExprVec factors;
+    factors.push_back(expr_number(c));
+    if (rest->form == SymForm::Mul) {
+        factors.insert(factors.end(), rest->args.begin(), rest->args.end());
+    } else {
+        factors.push_back(std::move(rest));
+    }
+    return make_node(SymForm::Mul, std::move(factors));
+}
+
+// ---------------------------------------------------------------------------
+// Sums
+// ---------------------------------------------------------------------------
+
+ExprRef expr_add(ExprVec terms) {
+    ExprVec flat;
+    flat.reserve(terms.size());
+    for (ExprRef& t : terms) {
+        if (t->form == SymForm::Add) {
+            flat.insert(flat.end(), t->args.begin(), t->args.end());
+        } else {
+            flat.push_back(std::move(t));
+        }
+    }
+    size_t zoos = 0;
+    for (const ExprRef& t : flat) {
+        if (t->form == SymForm::NaN) return expr_nan();
+        if (t->form == SymForm::ComplexInfinity) ++zoos;
+    }
+    if (zoos >= 2) return expr_nan();
+    if (zoos == 1) return expr_zoo();
+
+    ExactRational constant(0);
+    std::map<ExprRef, ExactRational, ExprLess> like;
+    for (const ExprRef& t : flat) {
+        if (t->form == SymForm::Number) {
+            constant += t->q;
+            continue;
+        }
+        CoeffSplit s = expr_coeff_split(t);
+        like[std::move(s.rest)] += s.c;  // a new rest starts at 0
+    }
+    ExprVec out;
+    if (sgn(constant) != 0) out.push_back(expr_number(constant));
+    for (auto& [rest, c] : like) {
+        if (sgn(c) == 0) continue;
+        out.push_back(expr_scale(c, rest));
+    }
+    if (out.empty()) return expr_int(0);
+    if (out.size() == 1) return std::move(out[0]);
+    sort_canonical(out);
+    return make_node(SymForm::Add, std::move(out));
+}
+
+// ---------------------------------------------------------------------------
+// Products
+// ---------------------------------------------------------------------------
+
+ExprRef expr_mul(ExprVec factors) {
+    ExprVec flat;
+    flat.reserve(factors.size());
+    for (ExprRef& f : factors) {
+        if (f->form == SymForm::Mul) {
+            flat.insert(flat.end(), f->args.begin(), f->args.end());
+        } else {
+            flat.push_back(std::move(f));
+        }
+    }
+    bool zoo = false;
+    bool zero = false;
+    for (const ExprRef& f : flat) {
+        if (f->form == SymForm::NaN) return expr_nan();
+        if (f->form == SymForm::ComplexInfinity) zoo = true;
+        if (f->form == SymForm::Number && sgn(f->q) == 0) zero = true;
+    }
+    if (zoo) return zero ? expr_nan() : expr_zoo();
+    if (zero) return expr_int(0);
+
+    ExactRational coeff(1);
+    std::map<ExprRef, ExprVec, ExprLess> bases;  // base -> exponents in the order met
+    for (ExprRef& f : flat) {
+        if (f->form == SymForm::Number) {
+            coeff *= f->q;
+        } else if (f->form == SymForm::Pow) {
+            bases[base_of(f)].push_back(exp_of(f));
+        } else if (is_func(f, SymFunc::Exp)) {
+            bases[expr_e()].push_back(f->args[0]);
+        } else {
+            bases[f].push_back(expr_int(1));
+        }
+    }
+    ExprVec list;
+    for (auto& [base, exps] : bases) {
+        ExprRef p = expr_pow(base, expr_add(std::move(exps)));
+        switch (p->form) {
+            case SymForm::Number: coeff *= p->q; break;
+            case SymForm::Mul:
+                for (const ExprRef& g : p->args) {
+                    if (g->form == SymForm::Number) {
+                        coeff *= g->q;
+                    } else {
+                        list.push_back(g);
+                    }
+                }
+                break;
+            case SymForm::ComplexInfinity: return expr_zoo();
+            case SymForm::NaN: return expr_nan();  // kept out of a product
+            default: list.push_back(std::move(p)); break;
+        }
+    }
+    if (sgn(coeff) == 0) return expr_int(0);
+    sort_canonical(list);
+    if (list.empty()) return expr_number(coeff);
+    if (list.size() == 1) {
+        if (coeff == 1) return std::move(list[0]);
+        if (list[0]->form == SymForm::Add) {
+            ExprVec terms;
+            terms.reserve(list[0]->args.size());
+            for (const ExprRef& t : list[0]->args) terms.push_back(expr_mul(ExprVec{expr_number(coeff), t}));
+            return expr_add(std::move(terms));
+        }
+    }
+    ExprVec out;
+    out.reserve(list.size() + 1);
+    if (coeff != 1) out.push_back(expr_number(coeff));
+    for (ExprRef& f : list) out.push_back(std::move(f));
+    return make_node(SymForm::Mul, std::move(out));
+}
+
+ExprRef expr_neg(ExprRef x) { return expr_mul(ExprVec{expr_int(-1), std::move(x)}); }
+
+ExprRef expr_sub(ExprRef a, ExprRef b) { return expr_add(ExprVec{std::move(a), expr_neg(std::move(b))}); }
+
+ExprRef expr_div(ExprRef a, ExprRef b) {
+    return expr_mul(ExprVec{std::move(a), expr_pow(std::move(b), expr_int(-1))});
+}
+
+// ---------------------------------------------------------------------------
+// Powers of rationals
+// ---------------------------------------------------------------------------
+
+namespace {
+
+thread_local bool limit_hit = false;
+
+// (bit length of the larger part of the base - 1) * |n| against the exact
+// integers' limit, estimated before computing anything. A base of 1 or -1
+// (top_bits 1) passes for any n.
+bool exceeds_limit(uint64_t top_bits, const ExactInt& n) {
+    if (top_bits <= 1) return false;
+    ExactInt m = abs(n);
+    if (!mpz_fits_ulong_p(m.get_mpz_t())) return true;
+    unsigned __int128 e = static_cast<unsigned __int128>(top_bits - 1) * mpz_get_ui(m.get_mpz_t());
+    return e > kExactBitLimit;
+}
+
+uint64_t top_bits(const ExactRational& b) {
+    return std::max(exact_bit_length(b.get_num()), exact_bit_length(b.get_den()));
+}
+
+// b ** n for a nonzero b, exactly, inverted for a negative n. The caller has
+// checked the size estimate.
+ExactRational exact_rational_pow(const ExactRational& b, const ExactInt& n) {
+    ExactInt m = abs(n);
+    ExactRational r;
+    if (mpz_cmpabs_ui(b.get_num().get_mpz_t(), 1) == 0 && b.get_den() == 1) {
+        // |b| = 1: only the sign depends on n.
+        r = (sgn(b) < 0 && mpz_odd_p(m.get_mpz_t())) ? -1 : 1;
+    } else {
+        const unsigned long k = mpz_get_ui(m.get_mpz_t());
+        mpz_pow_ui(r.get_num_mpz_t(), b.get_num().get_mpz_t(), k);
+        mpz_pow_ui(r.get_den_mpz_t(), b.get_den().get_mpz_t(), k);
+    }
+    if (sgn(n) < 0) r = 1 / r;  // keeps lowest terms and a positive denominator
+    return r;
+}
+
+struct RootSplit {
+    ExactInt a;       // the q-th roots taken out
+    ExactInt remain;  // what stays under the root
+};
+
+// The primes up to the largest trial divisor.
+const std::vector<unsigned long>& trial_primes() {
+    static const std::vector<unsigned long> primes = [] {
+        constexpr unsigned long kLast = 99999;
+        std::vector<bool> composite(kLast + 1, false);
+        std::vector<unsigned long> out;
+        for (unsigned long d = 2; d <= kLast; ++d) {
+            if (composite[d]) continue;
+            out.push_back(d);
+            for (unsigned long m = d * d; m <= kLast; m += d) composite[m] = true;
+        }
+        return out;
+    }();
+    return primes;
+}
+
+// n = a^q * remain, taking out q-th powers of the divisors 2, 3, 4, ... up to
+// 99,999 while d*d does not pass what remains, then an exact q-th power of
+// what remains. Only primes are tried: once every q-th power of a prime p is
+// out, fewer than q factors p are left, so no later multiple of p can have
+// its q-th power divide what remains.
+RootSplit take_roots(const ExactInt& n, unsigned long q) {
+    RootSplit s{ExactInt(1), n};
+    for (unsigned long d : trial_primes()) {
+        if (mpz_cmp_ui(s.remain.get_mpz_t(), d * d) < 0) break;
+        if (!mpz_divisible_ui_p(s.remain.get_mpz_t(), d)) continue;
+        // The multiplicity of d, then as many whole q-th powers as it holds
+        // (the same as dividing d^q out again and again).
+        ExactInt rest;
+        ExactInt dz(d);
+        const mp_bitcnt_t v = mpz_remove(rest.get_mpz_t(), s.remain.get_mpz_t(), dz.get_mpz_t());
+        const unsigned long k = v / q;
+        if (k == 0) continue;
+        ExactInt dk;
+        mpz_ui_pow_ui(dk.get_mpz_t(), d, k);
+        ExactInt dkq;
+        mpz_pow_ui(dkq.get_mpz_t(), dk.get_mpz_t(), q);
+        s.remain /= dkq;
+        s.a *= dk;
+    }
+    ExactInt r;
+    if (mpz_root(r.get_mpz_t(), s.remain.get_mpz_t(), q) != 0) {
+        s.a *= r;
+        s.remain = 1;
+    }
+    return s;
+}
+
+}  // namespace
+
+bool expr_limit_take() {
+    bool hit = limit_hit;
+    limit_hit = false;
+    return hit;
+}
+
+std::optional<ExprRef> rational_power(const ExactRational& b, const ExactRational& e) {
+    if (e.get_den() == 1) {
+        const ExactInt& n = e.get_num();
+        if (!mpz_fits_slong_p(n.get_mpz_t())) return std::nullopt;
+        if (sgn(b) == 0) return sgn(n) <= 0 ? expr_zoo() : expr_int(0);
+        if (exceeds_limit(top_bits(b), n)) {
+            limit_hit = true;
+            return std::nullopt;
+        }
+        return expr_number(exact_rational_pow(b, n));
+    }
+    if (sgn(b) == 0) return sgn(e) > 0 ? expr_int(0) : expr_zoo();
+    const ExactInt& p = e.get_num();
+    const ExactInt& q = e.get_den();
+    if (sgn(b) < 0 || mpz_cmp_ui(q.get_mpz_t(), 0xFFFFFFFFul) > 0) return std::nullopt;
+    const unsigned long qn = mpz_get_ui(q.get_mpz_t());
+
+    ExactInt w;
+    ExactInt r;
+    mpz_fdiv_qr(w.get_mpz_t(), r.get_mpz_t(), p.get_mpz_t(), q.get_mpz_t());
+    if (exceeds_limit(top_bits(b), w)) {
+        limit_hit = true;
+        return std::nullopt;
+    }
+    ExactRational c = exact_rational_pow(b, w);
+    RootSplit num = take_roots(b.get_num(), qn);
+    RootSplit den = take_roots(b.get_den(), qn);
+    const unsigned long rn = mpz_get_ui(r.get_mpz_t());  // 0 < r < q < 2^32
+    ExactRational ratio(num.a, den.a);
+    ratio.canonicalize();
+    c *= exact_rational_pow(ratio, ExactInt(rn));
+
+    const bool m_one = num.remain == 1;
+    const bool md_one = den.remain == 1;
+    if (m_one && md_one) return expr_number(c);
+    ExactRational frac(r, q);
+    frac.canonicalize();
+    ExprRef rest;
+    if (!m_one && md_one) {
+        rest = make_pow(expr_number(ExactRational(num.remain)), expr_number(frac));
+    } else if (m_one) {
+        rest = make_pow(expr_number(ExactRational(den.remain)), expr_number(ExactRational(-frac)));
+    } else {
+        ExprVec two;
+        two.push_back(make_pow(expr_number(ExactRational(num.remain)), expr_number(frac)));
+        two.push_back(make_pow(expr_number(ExactRational(den.remain)), expr_number(ExactRational(-frac))));
+        rest = make_node(SymForm::Mul, std::move(two));
+    }
+    return expr_scale(c, std::move(rest));
+}
+
+// ---------------------------------------------------------------------------
+// Powers and functions
+// ---------------------------------------------------------------------------
+
+ExprRef expr_pow(ExprRef b, ExprRef e) {
+    if (b->form == SymForm::NaN || e->form == SymForm::NaN) return expr_nan();
+    if (expr_is_number(e, 0)) return expr_int(1);
+    if (expr_is_number(e, 1)) return b;
+    if (b->form == SymForm::E) return expr_func(SymFunc::Exp, std::move(e));
+    if (b->form == SymForm::ComplexInfinity) {
+        if (e->form != SymForm::Number) return expr_nan();
+        return sgn(e->q) > 0 ? expr_zoo() : expr_int(0);
+    }
+    if (expr_is_number(b, 1)) return expr_int(1);
+    const bool e_even = expr_is_integer(e) && mpz_even_p(e->q.get_num().get_mpz_t());
+    if (is_func(b, SymFunc::Abs) && e_even) return expr_pow(b->args[0], std::move(e));
+    if (b->form == SymForm::Number && e->form == SymForm::Number) {
+        if (auto r = rational_power(b->q, e->q)) return std::move(*r);
+        if (sgn(b->q) == 0) return sgn(e->q) > 0 ? expr_int(0) : expr_zoo();
+    }
+    if (b->form == SymForm::Pow && e->form == SymForm::Number && e->q == ExactRational(1, 2)) {
+        const ExprRef& k = exp_of(b);
+        if (expr_is_integer(k) && sgn(k->q) > 0 && mpz_even_p(k->q.get_num().get_mpz_t()) &&
+            !expr_is_constant(base_of(b))) {
+            ExactRational half = k->q / 2;
+            return expr_pow(expr_func(SymFunc::Abs, base_of(b)), expr_number(half));
+        }
+    }
+    if (expr_is_integer(e)) {
+        if (b->form == SymForm::Pow) return expr_pow(base_of(b), expr_mul(ExprVec{exp_of(b), e}));
+        if (b->form == SymForm::Mul) {
+            ExprVec factors;
+            factors.reserve(b->args.size());
+            for (const ExprRef& f : b->args) factors.push_back(expr_pow(f, e));
+            return expr_mul(std::move(factors));
+        }
+        if (is_func(b, SymFunc::Exp)) return expr_func(SymFunc::Exp, expr_mul(ExprVec{b->args[0], e}));
+    }
+    return make_pow(std::move(b), std::move(e));
+}
+
+ExprRef expr_func(SymFunc code, ExprRef x) {
+    if (x->form == SymForm::ComplexInfinity) return code == SymFunc::Exp ? expr_nan() : expr_zoo();
+    if (x->form == SymForm::NaN) return expr_nan();
+    if (code == SymFunc::Exp) {
+        if (expr_is_number(x, 0)) return expr_int(1);
+        if (expr_is_number(x, 1)) return expr_e();
+        if (is_func(x, SymFunc::Log)) return x->args[0];
+        return make_func(SymFunc::Exp, std::move(x));
+    }
+    // Abs
+    if (x->form == SymForm::Number) return expr_number(abs(x->q));
+    if (expr_looks_negative(x)) {
+        ExprRef m = expr_neg(x);
+        // Both x and -x look negative: keep whichever sorts first, so the
+        // two never hand the argument back and forth.
+        if (!(expr_looks_negative(m) && expr_cmp(*m, *x) > 0)) return expr_func(SymFunc::Abs, std::move(m));
+    }
+    if (x->form == SymForm::Pow && expr_is_integer(exp_of(x)) &&
+        mpz_even_p(exp_of(x)->q.get_num().get_mpz_t()))
+        return x;
+    if (is_func(x, SymFunc::Abs)) return x;
+    return make_func(SymFunc::Abs, std::move(x));
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+// ---------------------------------------------------------------------------
+
+bool expr_looks_negative(const ExprRef& x) {
+    CoeffSplit s = expr_coeff_split(x);
+    if (sgn(s.c) < 0) return true;
+    if (x->form == SymForm::Add) {
+        for (const ExprRef& t : x->args)
+            if (t->form != SymForm::Number) return expr_looks_negative(t);
+    }
+    return false;
+}
+
+namespace {
+
+void collect_symbols(const Expr& x, std::vector<std::string>& out) {
+    if (x.form == SymForm::Symbol) {
+        if (std::find(out.begin(), out.end(), x.name) == out.end()) out.push_back(x.name);
+        return;
+    }
+    for (const ExprRef& a : x.args) collect_symbols(*a, out);
+}
+
+bool has_symbol(const Expr& x, std::string_view name) {
+    if (x.form == SymForm::Symbol) return x.name == name;
+    for (const ExprRef& a : x.args)
+        if (has_symbol(*a, name)) return true;
+    return false;
+}
+
+bool has_any_symbol(const Expr& x) {
+    if (x.form == SymForm::Symbol) return true;
+    for (const ExprRef& a : x.args)
+        if (has_any_symbol(*a)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> expr_free_symbols(const ExprRef& x) {
+    std::vector<std::string> out;
+    collect_symbols(*x, out);
+    return out;
+}
+
+bool expr_is_constant(const ExprRef& x) { return !has_any_symbol(*x); }
+
+bool expr_has_symbol(const ExprRef& x, std::string_view name) { return has_symbol(*x, name); }
 
 }  // namespace qv

@@ -340,6 +340,37 @@ TEST(Pyre, PathologicalPatternEndsWithAnError) {
     EXPECT_EQ(split.error().message, "re.error: match limit exceeded");
 }
 
+TEST(Pyre, OneMatchBudgetForTheWholeOperation) {
+    // Each start position stays under the engine's own limit, but the
+    // restarts together would run for seconds: the operation's one budget
+    // stops it.
+    const std::string subject = std::string(4000, '\n') + std::string(16, 'x') + "+";
+    PyValue pat = compile_ok("\\s*(\\S+)+S\\s(\\+)");
+    PyResult split = re_split(pat, subject);
+    ASSERT_FALSE(split.ok());
+    EXPECT_EQ(split.error().kind, ErrKind::Other);
+    EXPECT_EQ(split.error().message, "re.error: match limit exceeded");
+
+    // The budget is per operation: the next one starts afresh.
+    PyValue sep = compile_ok("[;,]\\s*");
+    PyResult parts = re_split(sep, "a; b");
+    ASSERT_TRUE(parts.ok());
+    EXPECT_EQ(pieces_of(parts.value()), (std::vector<Piece>{"a", "b"}));
+}
+
+TEST(Pyre, RefusesSingleByteEscape) {
+    // \C would match one byte inside a UTF-8 character; Python has no such
+    // escape.
+    for (const char* p : {"\\C", "a\\Cb", "(\\C)+"}) {
+        PyResult r = re_compile(p);
+        ASSERT_FALSE(r.ok()) << p;
+        EXPECT_EQ(r.error().kind, ErrKind::Other);
+        EXPECT_EQ(r.error().message.rfind("re.error: ", 0), 0u) << r.error().message;
+    }
+    // An escaped backslash followed by C is an ordinary pattern.
+    EXPECT_TRUE(fullmatch("\\\\C", "\\C").is(Tag::Match));
+}
+
 TEST(Pyre, LongOrdinarySubjectsStayWithinTheLimits) {
     std::string text;
     for (int i = 0; i < 20000; ++i) text += "N" + std::to_string(i) + "-N" + std::to_string(i + 1) + " 1.5; ";
