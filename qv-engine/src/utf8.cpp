@@ -227,6 +227,8 @@ std::string join_with(const std::vector<std::string>& parts, std::string_view se
         out += parts[k];
     }
     return out;
+}
+
 std::string_view trim_leading_unicode_space(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {

@@ -2,6 +2,7 @@
 // takes one of four paths: the version line, the usage line, the self-test,
 // or the window.
 #include "launch.hpp"
+#include "selftest.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -21,12 +22,6 @@ int open_window(const LaunchOptions&) {
     return 1;
 }
 
-// The self-test path; it is not part of this build yet either.
-int run_selftest_path() {
-    std::cerr << executable_name() << ": the self-test is not built yet\n";
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +38,7 @@ int main(int argc, char** argv) {
             return 0;
         case StartPath::Selftest: {
             attach_parent_console();
-            const int status = run_selftest_path();
+            const int status = run_selftest();
             std::fflush(stdout);
             return status;
         }
