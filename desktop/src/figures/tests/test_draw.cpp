@@ -3,6 +3,7 @@
 #include "builtin.hpp"
 #include "engine.hpp"
 #include "json.hpp"
+#include "raster.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,16 @@ TEST(DrawFigures, BuckFiguresAreDrawn) {
         EXPECT_EQ(f.image->height, 340u);
     }
     EXPECT_EQ(figures[0].slug, "pe-buck-ccm-live-1");
+
+    // The dark pages at scale 2, as the window shows them, kept to look at.
+    std::vector<FigureImage> dark = draw_figures(&qv::builtin_model, kBuckRequest, true, 2.0f);
+    ASSERT_EQ(dark.size(), figures.size());
+    for (const FigureImage& f : dark) {
+        ASSERT_TRUE(f.image);
+        EXPECT_EQ(f.image->width, 1040u);
+        qv::RgbaImage png{static_cast<int>(f.image->width), static_cast<int>(f.image->height), f.image->pixels};
+        EXPECT_TRUE(qv::write_png(f.slug + ".png", png));
+    }
 }
 
 TEST(DrawFigures, RequestsThatDoNotReadGiveNoFigures) {
