@@ -346,4 +346,12 @@ double round_12_digits(double x) {
     return sign * y;
 }
 
+std::string f32_plain_text(float x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
 }  // namespace qv

@@ -7,6 +7,7 @@
 //   complex_part_text                  - one part of a complex repr
 //   format_number, kMaxFormatDigits    - Python's format(x, ".Ng")
 //   round_12_digits                    - float(format(x, ".12g"))
+//   f32_plain_text                     - shortest digits of a 32-bit float, never in exponent form
 #pragma once
 
 #include <cstdint>
@@ -39,5 +40,10 @@ std::string format_number(double x, uint64_t digits);
 // float(format(x, ".12g")). A text beyond the double range reads as an
 // infinity when its exponent is not negative, else as zero; the sign is kept.
 double round_12_digits(double x);
+
+// The shortest decimal that reads back as the same 32-bit float, written
+// without an exponent: "0", "12.5", "-0.25", "100000000000000000000";
+// "NaN", "inf", "-inf".
+std::string f32_plain_text(float x);
 
 }  // namespace qv

@@ -2,6 +2,9 @@
 #include "utf8.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
 
 namespace qv {
 
@@ -145,6 +148,50 @@ std::string_view trim_unicode_space(std::string_view text) {
         end = k;
     }
     return text.substr(i, end - i);
+}
+
+bool unicode_uppercase(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool unicode_alphabetic(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+std::string unicode_upper(std::string_view text) {
+    // UTF-8 to UTF-16, case-map, and back.
+    std::vector<UChar> in;
+    in.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = utf8_decode_at(text, i);
+        if (c >= 0x10000) {
+            in.push_back(static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10)));
+            in.push_back(static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            in.push_back(static_cast<UChar>(c));
+        }
+    }
+    std::vector<UChar> out(in.size() + 8);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = u_strToUpper(out.data(), static_cast<int32_t>(out.size()), in.data(),
+                             static_cast<int32_t>(in.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<size_t>(n));
+        status = U_ZERO_ERROR;
+        n = u_strToUpper(out.data(), n, in.data(), static_cast<int32_t>(in.size()), "", &status);
+    }
+    if (U_FAILURE(status)) return std::string(text);
+    std::string result;
+    result.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        char32_t c = out[static_cast<size_t>(i)];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (out[static_cast<size_t>(i + 1)] - 0xDC00);
+            ++i;
+        }
+        utf8_append(result, c);
+    }
+    return result;
 }
 
 }  // namespace qv

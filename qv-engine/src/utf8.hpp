@@ -7,6 +7,8 @@
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
 //   unicode_white_space, trim_unicode_space - Unicode White_Space
+//   unicode_uppercase, unicode_alphabetic   - Unicode Uppercase and Alphabetic
+//   unicode_upper                           - full Unicode upper-casing of a text
 #pragma once
 
 #include <cstddef>
@@ -40,5 +42,13 @@ bool unicode_white_space(char32_t c);
 
 // The text with Unicode white space removed from both ends (UTF-8 in and out).
 std::string_view trim_unicode_space(std::string_view text);
+
+// Unicode Uppercase and Alphabetic properties.
+bool unicode_uppercase(char32_t c);
+bool unicode_alphabetic(char32_t c);
+
+// The text in capitals by the Unicode default (root locale) full case mapping
+// ("straße" gives "STRASSE"); ill-formed bytes become U+FFFD.
+std::string unicode_upper(std::string_view text);
 
 }  // namespace qv
