@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -147,11 +148,29 @@ struct BuildHandler {
     std::vector<JsonValue> values;
     std::vector<std::string> keys;
     std::string part;  // pieces of a string, key or number split across events
+    JsonRepeatedKeys repeated = JsonRepeatedKeys::Replace;
+    std::vector<std::size_t> object_keys;  // Fail: where each open object's keys start in `keys`
+    std::optional<std::string> repeated_key;  // Fail: the key that stopped the reading
 
-    BuildHandler() {
+    explicit BuildHandler(JsonRepeatedKeys mode) : repeated(mode) {
         // Room for a request-sized document without regrowing.
         values.reserve(16);
         keys.reserve(16);
+    }
+
+    // Fail mode: the newest key against the earlier keys of its object (a
+    // scan: the documents read this way are records of a few keys).
+    bool check_new_key(bj::error_code& ec) {
+        if (repeated != JsonRepeatedKeys::Fail) return true;
+        const std::string& key = keys.back();
+        for (std::size_t i = object_keys.back(); i + 1 < keys.size(); ++i) {
+            if (keys[i] == key) {
+                repeated_key = key;
+                ec = bj::error::syntax;
+                return false;
+            }
+        }
+        return true;
     }
 
     std::string take_text(bj::string_view s) {
@@ -186,13 +205,24 @@ struct BuildHandler {
         values.push_back(std::move(arr));
         return true;
     }
-    bool on_object_begin(bj::error_code&) { return true; }
+    bool on_object_begin(bj::error_code&) {
+        if (repeated == JsonRepeatedKeys::Fail) object_keys.push_back(keys.size());
+        return true;
+    }
     bool on_object_end(std::size_t n, bj::error_code&) {
         auto vfirst = values.end() - static_cast<std::ptrdiff_t>(n);
         auto kfirst = keys.end() - static_cast<std::ptrdiff_t>(n);
         JsonValue obj;
         obj.kind = JsonKind::Object;
-        if (n <= kLinearKeyScan) {
+        if (repeated == JsonRepeatedKeys::Fail) object_keys.pop_back();
+        if (repeated != JsonRepeatedKeys::Replace) {
+            // Keys are already known to be unique (Fail) or kept as written (Keep).
+            obj.members.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                obj.members.push_back(JsonMember{std::move(kfirst[static_cast<std::ptrdiff_t>(i)]),
+                                                 std::move(vfirst[static_cast<std::ptrdiff_t>(i)])});
+            }
+        } else if (n <= kLinearKeyScan) {
             // The members moved straight in; a repeated key keeps its first
             // position and takes the later value (as json_object does).
             std::vector<JsonMember>& out = obj.members;
@@ -239,13 +269,13 @@ struct BuildHandler {
         part.append(s.data(), s.size());
         return true;
     }
-    bool on_key(bj::string_view s, std::size_t, bj::error_code&) {
+    bool on_key(bj::string_view s, std::size_t, bj::error_code& ec) {
         if (part.empty()) {
             keys.emplace_back(s.data(), s.size());
         } else {
             keys.push_back(take_text(s));
         }
-        return true;
+        return check_new_key(ec);
     }
     bool on_number_part(bj::string_view s, bj::error_code&) {
         part.append(s.data(), s.size());
@@ -300,16 +330,22 @@ std::string position_message(std::string_view what, std::string_view text, std::
 
 }  // namespace
 
-Result<JsonValue> json_parse(std::string_view text, std::size_t max_depth) {
+Result<JsonValue> json_parse(std::string_view text, std::size_t max_depth, JsonRepeatedKeys repeated) {
     bj::parse_options opt;
     opt.max_depth = max_depth;
     opt.allow_comments = false;
     opt.allow_trailing_commas = false;
     opt.allow_invalid_utf8 = false;
-    bj::basic_parser<BuildHandler> parser(opt);
+    bj::basic_parser<BuildHandler> parser(opt, repeated);
     bj::error_code ec;
     std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
     if (ec) {
+        const std::optional<std::string>& key = parser.handler().repeated_key;
+        if (key) {
+            std::string what = "duplicate key ";
+            json_quote_to(what, *key);
+            return err_value(position_message(what, text, used));
+        }
         return err_value(position_message(ec.message(), text, used));
     }
     // Only JSON white space may follow the document.

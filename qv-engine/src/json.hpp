@@ -10,7 +10,7 @@
 //   JsonKind, JsonValue, JsonMember            - the value
 //   json_null .. json_object, json_from_*       - making values
 //   json_find, json_set                         - object members
-//   json_parse                                  - the reader (line and column in its messages)
+//   JsonRepeatedKeys, json_parse                - the reader (line and column in its messages)
 //   json_write, json_write_to, json_quote_to    - the compact writer
 //   json_equal                                  - structural equality (numbers by text)
 //   decimal_to_f64, decimal_to_i64, decimal_to_u64 - number texts as machine numbers
@@ -90,11 +90,20 @@ void json_set(JsonValue& v, std::string_view key, JsonValue value);
 // Default nesting limit of json_parse.
 inline constexpr std::size_t json_default_max_depth = 512;
 
+// What the reader does with a key that appears twice in one object.
+enum class JsonRepeatedKeys : uint8_t {
+    Replace,  // the later value replaces the earlier one at the earlier position
+    Fail,     // the document does not read: "duplicate key \"k\" at line L column C"
+    Keep,     // every member is kept in document order, repeats included; a
+              // reader of records checks them itself (json_find sees the first)
+};
+
 // Parses one JSON document; only white space may follow it. Strict JSON
 // (no comments, no trailing commas, valid UTF-8). A failure is a Value error
 // whose message names the problem, the line and the column (both from 1; the
 // column counts code points), e.g. "syntax error at line 3 column 7".
-Result<JsonValue> json_parse(std::string_view text, std::size_t max_depth = json_default_max_depth);
+Result<JsonValue> json_parse(std::string_view text, std::size_t max_depth = json_default_max_depth,
+                             JsonRepeatedKeys repeated = JsonRepeatedKeys::Replace);
 
 // ---------------------------------------------------------------------------
 // Writer (compact: no white space between tokens)

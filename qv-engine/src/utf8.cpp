@@ -194,4 +194,14 @@ std::string unicode_upper(std::string_view text) {
     return result;
 }
 
+std::string_view trim_leading_unicode_space(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        if (!unicode_white_space(utf8_decode_loose_at(text, j))) break;
+        i = j;
+    }
+    return text.substr(i);
+}
+
 }  // namespace qv

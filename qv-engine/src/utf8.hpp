@@ -6,7 +6,8 @@
 //   utf8_decode_at, utf8_decode_loose_at   - one code point at a byte offset
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
-//   unicode_white_space, trim_unicode_space - Unicode White_Space
+//   unicode_white_space, trim_unicode_space,
+//   trim_leading_unicode_space              - Unicode White_Space
 //   unicode_uppercase, unicode_alphabetic   - Unicode Uppercase and Alphabetic
 //   unicode_upper                           - full Unicode upper-casing of a text
 #pragma once
@@ -50,5 +51,7 @@ bool unicode_alphabetic(char32_t c);
 // The text in capitals by the Unicode default (root locale) full case mapping
 // ("straße" gives "STRASSE"); ill-formed bytes become U+FFFD.
 std::string unicode_upper(std::string_view text);
+// The text with Unicode white space removed from its start only.
+std::string_view trim_leading_unicode_space(std::string_view text);
 
 }  // namespace qv

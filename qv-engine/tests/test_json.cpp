@@ -84,6 +84,43 @@ TEST(JsonRead, RepeatedKeyReplacesValueAtFirstPosition) {
     EXPECT_EQ(big.members[99].key, "k99");
 }
 
+TEST(JsonRead, RepeatedKeyModes) {
+    // Fail: the first repeat in any object stops the reading at that key (the
+    // position is its closing quote); the same key in different objects is no repeat.
+    struct FailCase {
+        std::string text;
+        std::string message;  // empty: reads
+    };
+    const FailCase fails[] = {
+        {R"({"a":1,"b":2,"a":3})", R"(duplicate key "a" at line 1 column 16)"},
+        {"{\"x\":{\"a\":1},\n\"y\":{\"a\":2,\"a\":2}}", R"(duplicate key "a" at line 2 column 14)"},
+        {R"([{"a":1},{"a":2}])", ""},
+        {R"({"a":{"a":{"a":1}}})", ""},
+        {R"({"A":1,"a":2})", ""},
+    };
+    for (const FailCase& c : fails) {
+        Result<JsonValue> r = json_parse(c.text, json_default_max_depth, JsonRepeatedKeys::Fail);
+        if (c.message.empty()) {
+            ASSERT_TRUE(r.ok()) << c.text;
+            EXPECT_EQ(json_write(r.value()), c.text);
+        } else {
+            ASSERT_FALSE(r.ok()) << c.text;
+            EXPECT_EQ(r.error().message, c.message) << c.text;
+        }
+    }
+
+    // Keep: every member stays in document order, small and large objects.
+    Result<JsonValue> kept = json_parse(R"({"a":1,"b":2,"a":3})", json_default_max_depth, JsonRepeatedKeys::Keep);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(json_write(kept.value()), R"({"a":1,"b":2,"a":3})");
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i % 20) + "\":" + std::to_string(i) + ",";
+    text.back() = '}';
+    Result<JsonValue> big = json_parse(text, json_default_max_depth, JsonRepeatedKeys::Keep);
+    ASSERT_TRUE(big.ok());
+    EXPECT_EQ(json_write(big.value()), text);
+}
+
 TEST(JsonRead, ErrorsNameLineAndColumn) {
     struct Case {
         std::string text;

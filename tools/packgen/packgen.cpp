@@ -14,16 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return err_value(path.string() + ": cannot be read");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return err_value(path.string() + ": cannot be read");
-    return text;
-}
-
 Result<JsonValue> read_json_object(const fs::path& path) {
-    QV_TRY(std::string text, read_file(path));
+    QV_TRY(std::string text, read_file_bytes(path));
     Result<JsonValue> v = json_parse(text);
     if (!v.ok()) return err_value(path.string() + ": " + v.error().message);
     if (!v.value().is_object()) return err_value(path.string() + ": not a JSON object");
@@ -125,14 +117,22 @@ std::string pack_cpp_source(std::string_view document) {
     out += "#include \"pack_text.hpp\"\n\nnamespace qv {\n\nnamespace {\n\n";
     out += "// " + std::to_string(document.size()) + " bytes.\n";
     out += "constexpr char kPackText[] =\n";
+    append_cpp_string_literal(out, document);
+    out += "    ;\n\n}  // namespace\n\n";
+    out += "std::string_view builtin_pack_text() { return std::string_view(kPackText, sizeof kPackText - 1); }\n\n";
+    out += "}  // namespace qv\n";
+    return out;
+}
+
+void append_cpp_string_literal(std::string& out, std::string_view bytes) {
     // Plain literals, 100 source bytes a line; quotes, backslashes and every
     // byte outside printable ASCII as escapes (octal: never more than 3 digits).
     constexpr std::size_t kLine = 100;
-    if (document.empty()) out += "    \"\"\n";
-    for (std::size_t i = 0; i < document.size(); i += kLine) {
+    if (bytes.empty()) out += "    \"\"\n";
+    for (std::size_t i = 0; i < bytes.size(); i += kLine) {
         out += "    \"";
-        for (std::size_t k = i; k < std::min(document.size(), i + kLine); ++k) {
-            unsigned char c = static_cast<unsigned char>(document[k]);
+        for (std::size_t k = i; k < std::min(bytes.size(), i + kLine); ++k) {
+            unsigned char c = static_cast<unsigned char>(bytes[k]);
             if (c == '"' || c == '\\') {
                 out.push_back('\\');
                 out.push_back(static_cast<char>(c));
@@ -147,10 +147,28 @@ std::string pack_cpp_source(std::string_view document) {
         }
         out += "\"\n";
     }
-    out += "    ;\n\n}  // namespace\n\n";
-    out += "std::string_view builtin_pack_text() { return std::string_view(kPackText, sizeof kPackText - 1); }\n\n";
-    out += "}  // namespace qv\n";
-    return out;
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return err_value(path.string() + ": cannot be read");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return err_value(path.string() + ": cannot be read");
+    return text;
+}
+
+bool write_file_if_changed(const std::filesystem::path& path, const std::string& text) {
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (old == text) return true;
+        }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
 }
 
 }  // namespace qv

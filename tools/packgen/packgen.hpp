@@ -16,6 +16,8 @@
 //   assemble_pack                      - sources -> the document text (checked with load_model)
 //   sort_members                       - every object's members in key order
 //   pack_cpp_source                    - the document as a C++ string constant
+//   append_cpp_string_literal          - any bytes as C++ string literals
+//   read_file_bytes, write_file_if_changed - generated files on disk
 #pragma once
 
 #include "json.hpp"
@@ -54,5 +56,19 @@ JsonValue sort_members(JsonValue v);
 // A C++ source file defining qv::builtin_pack_text() (pack_text.hpp) as the
 // given document.
 std::string pack_cpp_source(std::string_view document);
+
+// Appends the bytes as a run of C++ string literals, one line of at most 100
+// source bytes each, indented by four spaces and ending in a line break
+// (an empty text gives one empty literal). Quotes and backslashes are
+// escaped, every byte outside printable ASCII is an octal escape.
+void append_cpp_string_literal(std::string& out, std::string_view bytes);
+
+// The whole file; a Value error "{path}: cannot be read".
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+// Writes text to path unless the file already holds exactly that text (so a
+// build does not redo what depends on an unchanged generated file). False
+// when the file cannot be written.
+bool write_file_if_changed(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace qv

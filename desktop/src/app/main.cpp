@@ -1,0 +1,53 @@
+// The process entry of quorvel-power-electronics: reads the command line and
+// takes one of four paths: the version line, the usage line, the self-test,
+// or the window.
+#include "launch.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qv::desktop;
+
+// The window path. The window and its views are not part of this build yet:
+// the program says so as a window that cannot be opened does, and ends with
+// status 1.
+int open_window(const LaunchOptions&) {
+    attach_parent_console();
+    std::cerr << "Quorvel could not open its window: the window is not built yet\n";
+    return 1;
+}
+
+// The self-test path; it is not part of this build yet either.
+int run_selftest_path() {
+    std::cerr << executable_name() << ": the self-test is not built yet\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const LaunchChoice choice = read_launch(args);
+    switch (choice.path) {
+        case StartPath::Version:
+            attach_parent_console();
+            std::cout << version_line() << std::flush;
+            return 0;
+        case StartPath::Help:
+            attach_parent_console();
+            std::cout << usage_line() << std::flush;
+            return 0;
+        case StartPath::Selftest: {
+            attach_parent_console();
+            const int status = run_selftest_path();
+            std::fflush(stdout);
+            return status;
+        }
+        case StartPath::Window: return open_window(choice.options);
+    }
+    return 0;
+}
