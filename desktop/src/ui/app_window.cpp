@@ -1,0 +1,39 @@
+#include "app_window.hpp"
+
+#include "app.hpp"
+#include "icon.hpp"
+
+#include <iostream>
+#include <memory>
+
+namespace qv::desktop {
+
+platform::WindowOptions app_window_options() {
+    platform::WindowOptions options;
+    options.title = product_title();
+    options.app_id = executable_name();
+    if (std::optional<IconImage> icon = decode_window_icon()) {
+        options.icon = platform::WindowIcon{icon->width, icon->height, std::move(icon->rgba)};
+    }
+    return options;
+}
+
+int run_app_window(const LaunchOptions& options) {
+    auto create = [&options](platform::WindowContext& context) {
+        UiHost host{context.textures, context.repaint, platform::start_detached_worker};
+        std::shared_ptr<App> app = app_new(std::move(host), options);
+        platform::WindowApp window_app;
+        window_app.frame = [app](platform::FrameKeys& keys) { app_update(*app, keys); };
+        window_app.animating = [app] { return app_animating(*app); };
+        return window_app;
+    };
+    std::optional<std::string> error = platform::run_window(app_window_options(), create);
+    if (error) {
+        attach_parent_console();
+        std::cerr << "Quorvel could not open its window: " << *error << "\n" << std::flush;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qv::desktop
