@@ -62,7 +62,7 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, bool outli
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, outline ? 1.0f : 0.0f);
     // The margins are symmetric: left = right and top = bottom.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(padding.x, padding.z));
-    ImGui::Begin(id, nullptr, kPanelFlags);
+    ImGui::Begin(id, nullptr, kPanelFlags | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
 }
@@ -113,11 +113,11 @@ void app_update(App& app, platform::FrameKeys& keys) {
 
     const ImVec2 display = io.DisplaySize;
 
-    // 8: the top bar over the full width, its height from its content.
-    ImGui::SetNextWindowSizeConstraints(ImVec2(display.x, 0.0f), ImVec2(display.x, display.y));
-    begin_panel("##top-bar", ImVec2(0, 0), ImVec2(display.x, 0.0f), palette.panel, true, ImVec4(14, 14, 9, 9));
+    // 8: the top bar over the full width: one row of widgets in its margins.
+    app.top_bar_height = ImGui::GetFrameHeight() + 2 * 9.0f;
+    begin_panel("##top-bar", ImVec2(0, 0), ImVec2(display.x, app.top_bar_height), palette.panel, true,
+                ImVec4(14, 14, 9, 9));
     top_bar_ui(app, palette);
-    app.top_bar_height = ImGui::GetWindowHeight();
     ImGui::End();
     const float top = app.top_bar_height;
     const float rest = std::max(display.y - top, 0.0f);

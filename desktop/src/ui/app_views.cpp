@@ -176,12 +176,14 @@ void capability_page_ui(App& app, const Palette& palette, CapabilityPage& page, 
     space(6.0f);
     const float inner = width - 2 * kCardMargin;
     const int columns = std::clamp(static_cast<int>(inner / 330.0f), 1, 3);
-    if (ImGui::BeginTable("##inputs", columns)) {
+    if (ImGui::BeginTable("##inputs", columns, 0, ImVec2(inner, 0.0f))) {
         int index = 0;
         for (FormInput& input : page.form.inputs) {
             if (page.form.target && input.symbol == *page.form.target) continue;
             ImGui::TableNextColumn();
             ImGui::PushID(index++);
+            // Every cell's label row on the same baseline, whatever the row's first cell holds.
+            ImGui::AlignTextToFramePadding();
             ImGui::PushFont(font_at(app.fonts, FontFamily::Monospace, 14.0f));
             text_in(palette.accent, input.symbol);
             ImGui::PopFont();
