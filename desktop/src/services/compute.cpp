@@ -199,16 +199,22 @@ ComputeOutput compute_form(const Model& model, const ModelData* data, const Capa
         remember_answer(answer, request.value(), after - before);
         write_answer_json(answer, answer_text);
     }
-    ComputeResult& result = out.result;
-    result.elapsed_ms = milliseconds_since(start);
+    const double elapsed = milliseconds_since(start);
+    out.result = read_compute_answer(answer_text, form, data, inputs.explanation);
+    out.result.elapsed_ms = elapsed;
+    return out;
+}
 
+ComputeResult read_compute_answer(std::string_view answer_text, const CapabilityForm& form, const ModelData* data,
+                                  const JsonValue& explanation_inputs) {
+    ComputeResult result;
     Result<JsonValue> read = json_parse(answer_text);
     const JsonValue answer = read.ok() ? read.take() : json_null();
     const JsonValue* outcome = json_find(answer, "outcome");
     result.outcome = outcome != nullptr && outcome->is_string() ? outcome->text : std::string(k_outcome_internal_error);
     result.solved = result.outcome == k_outcome_solved;
     result.message = member_text(answer, "message");
-    if (!result.solved) return out;
+    if (!result.solved) return result;
 
     const CapData* cap = nullptr;
     const Explain* templates = nullptr;
@@ -233,8 +239,8 @@ ComputeOutput compute_form(const Model& model, const ModelData* data, const Capa
             if (item.is_string()) result.assumptions.push_back(item.text);
         }
     }
-    if (templates != nullptr) result.explanation = fill_explanation(*templates, inputs.explanation, rows);
-    return out;
+    if (templates != nullptr) result.explanation = fill_explanation(*templates, explanation_inputs, rows);
+    return result;
 }
 
 ComputeOutput compute_capability(const ModelEntry& entry, const CapabilityForm& form) {

@@ -11,6 +11,7 @@
 //   ResultRow, ComputeResult, ComputeOutput   - the records
 //   explanation_value                          - an input's value text as a JSON value
 //   compute_form                               - one computation on a given model
+//   read_compute_answer                        - an answer text as the result shown
 //   compute_capability                         - one computation for a model table row
 #pragma once
 
@@ -62,6 +63,14 @@ JsonValue explanation_value(std::string_view type, std::string_view value);
 // meanings and explanation templates (nullptr: none). Never fails as a
 // call: every problem is an outcome word and a message in the result.
 ComputeOutput compute_form(const Model& model, const ModelData* data, const CapabilityForm& form);
+
+// The engine's answer text read into the result the interface shows (all
+// but elapsed_ms): the outcome ("INTERNAL_ERROR" when the text has no string
+// "outcome") and message, and when SOLVED the value rows, the method line,
+// the assumptions and the explanation filled from `data`'s templates with
+// `explanation_inputs` (the sent inputs as {"value", "unit"} objects).
+ComputeResult read_compute_answer(std::string_view answer_text, const CapabilityForm& form, const ModelData* data,
+                                  const JsonValue& explanation_inputs);
 
 // compute_form on the row's model; the built-in model's row reads its
 // model data (row 0) for meanings and explanations.

@@ -7,10 +7,13 @@
 
 namespace qv::desktop {
 
-std::string product_title() {
-    const IndexModel* model = find_index_model(kBuiltinModelId);
-    if (model == nullptr) return "Quorvel";
-    return "Quorvel " + model->display;
+std::string product_title() { return product_title_of(index_models()); }
+
+std::string product_title_of(std::span<const IndexModel> rows) {
+    for (const IndexModel& m : rows) {
+        if (m.id == kBuiltinModelId) return "Quorvel " + m.display;
+    }
+    return "Quorvel";
 }
 
 std::string executable_name() { return "quorvel-" + std::string("power-electronics"); }

@@ -3,12 +3,15 @@
 // process takes and the options of the window.
 //
 // Contents:
-//   kAppVersion, product_title, executable_name   - names and version
+//   kAppVersion, product_title, product_title_of,
+//   executable_name                                - names and version
 //   version_line, usage_line                       - the informational texts
 //   LaunchOptions, StartPath, LaunchChoice         - what the arguments ask for
 //   read_launch                                    - the argument logic
 //   attach_parent_console                          - before any console output
 #pragma once
+
+#include "catalogue.hpp"
 
 #include <optional>
 #include <span>
@@ -22,6 +25,8 @@ inline constexpr std::string_view kAppVersion = "1.2.0";
 // "Quorvel {display}" of the catalogue row of "power_electronics"; the bare
 // word "Quorvel" when the catalogue has no such row.
 std::string product_title();
+// The same for given catalogue rows.
+std::string product_title_of(std::span<const IndexModel> rows);
 
 // "quorvel-power-electronics": the usage line's program and the window's
 // application id.
