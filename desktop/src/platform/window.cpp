@@ -59,6 +59,8 @@ std::optional<std::string> run_window(const WindowOptions& options, const Window
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+    // Shown once its limits and icon are set.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     if (!window) {
         std::string error = failure("no OpenGL 3 window could be created");
@@ -71,6 +73,7 @@ std::optional<std::string> run_window(const WindowOptions& options, const Window
                         const_cast<unsigned char*>(options.icon->rgba.data())};
         glfwSetWindowIcon(window, 1, &image);
     }
+    glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
