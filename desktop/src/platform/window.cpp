@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 namespace qv::platform {
 
@@ -50,10 +51,27 @@ std::string failure(const char* what) {
 
 }  // namespace
 
-std::optional<std::string> run_window(const WindowOptions& options, const WindowCreator& create) {
+std::optional<std::string> run_window(const WindowOptions& options, const WindowCreator& create,
+                                      const std::function<void()>& prepare) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    std::thread preparing;
+    if (prepare) preparing = std::thread(prepare);
+    auto abandon = [&preparing] {
+        if (preparing.joinable()) preparing.join();
+        ImGui::DestroyContext();
+    };
+
     g_glfw_error.clear();
     glfwSetErrorCallback(on_glfw_error);
-    if (!glfwInit()) return failure("the display could not be opened");
+    if (!glfwInit()) {
+        std::string error = failure("the display could not be opened");
+        abandon();
+        return error;
+    }
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -65,6 +83,7 @@ std::optional<std::string> run_window(const WindowOptions& options, const Window
     if (!window) {
         std::string error = failure("no OpenGL 3 window could be created");
         glfwTerminate();
+        abandon();
         return error;
     }
     glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
@@ -76,12 +95,7 @@ std::optional<std::string> run_window(const WindowOptions& options, const Window
     glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
-
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
+    if (preparing.joinable()) preparing.join();
 
     // Ours first, so that the back-end chains to them; the key callback
     // replaces the back-end's afterwards (keys go through the key layer).

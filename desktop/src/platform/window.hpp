@@ -62,7 +62,11 @@ struct WindowApp {
 using WindowCreator = std::function<WindowApp(WindowContext&)>;
 
 // Runs the window until it closes; the error text when it cannot be opened
-// (no display, no OpenGL 3 context).
-std::optional<std::string> run_window(const WindowOptions& options, const WindowCreator& create);
+// (no display, no OpenGL 3 context). `prepare`, when set, runs on a helper
+// thread while the window and its OpenGL context are being made (the ImGui
+// context exists; the main thread makes no ImGui call until it is done):
+// the place for slow set-up such as building the font atlas.
+std::optional<std::string> run_window(const WindowOptions& options, const WindowCreator& create,
+                                      const std::function<void()>& prepare = {});
 
 }  // namespace qv::platform

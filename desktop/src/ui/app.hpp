@@ -168,7 +168,9 @@ CapabilityPage* current_page(App& app);
 
 // Builds the App in the current ImGui context: fonts, theme, channel,
 // warm-up worker, then the start option --ask (which wins) or --open.
-std::unique_ptr<App> app_new(UiHost host, const LaunchOptions& options);
+// `fonts`: the fonts when they were already installed in this context (the
+// window builds them while it opens); otherwise app_new installs them.
+std::unique_ptr<App> app_new(UiHost host, const LaunchOptions& options, std::optional<AppFonts> fonts = {});
 
 // One frame, between ImGui::NewFrame and ImGui::Render: applies finished
 // work, the shortcuts (presses taken from `keys`), the three panels and the

@@ -42,9 +42,9 @@ bool blank(std::string_view text) { return trim_unicode_space(text).empty(); }
 
 }  // namespace
 
-std::unique_ptr<App> app_new(UiHost host, const LaunchOptions& options) {
+std::unique_ptr<App> app_new(UiHost host, const LaunchOptions& options, std::optional<AppFonts> fonts) {
     auto app = std::make_unique<App>();
-    app->fonts = install_fonts(ImGui::GetIO());
+    app->fonts = fonts ? std::move(*fonts) : install_fonts(ImGui::GetIO());
     bool dark = style_is_dark();
     if (options.theme && *options.theme == "dark") dark = true;
     if (options.theme && *options.theme == "light") dark = false;

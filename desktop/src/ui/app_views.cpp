@@ -7,6 +7,7 @@
 #include "utf8.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -182,8 +183,10 @@ void capability_page_ui(App& app, const Palette& palette, CapabilityPage& page, 
             if (page.form.target && input.symbol == *page.form.target) continue;
             ImGui::TableNextColumn();
             ImGui::PushID(index++);
-            // Every cell's label row on the same baseline, whatever the row's first cell holds.
-            ImGui::AlignTextToFramePadding();
+            // Every cell's label row on the same baseline: the table would
+            // otherwise align later cells to the first cell's frame padding.
+            ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset = 0.0f;
+            ImGui::GetCurrentWindow()->DC.PrevLineTextBaseOffset = 0.0f;
             ImGui::PushFont(font_at(app.fonts, FontFamily::Monospace, 14.0f));
             text_in(palette.accent, input.symbol);
             ImGui::PopFont();

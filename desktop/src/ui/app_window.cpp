@@ -19,15 +19,18 @@ platform::WindowOptions app_window_options() {
 }
 
 int run_app_window(const LaunchOptions& options) {
-    auto create = [&options](platform::WindowContext& context) {
+    // The font atlas is built while the window and its OpenGL context open.
+    std::optional<AppFonts> fonts;
+    auto prepare = [&fonts] { fonts = install_fonts(ImGui::GetIO()); };
+    auto create = [&options, &fonts](platform::WindowContext& context) {
         UiHost host{context.textures, context.repaint, platform::start_detached_worker};
-        std::shared_ptr<App> app = app_new(std::move(host), options);
+        std::shared_ptr<App> app = app_new(std::move(host), options, std::move(fonts));
         platform::WindowApp window_app;
         window_app.frame = [app](platform::FrameKeys& keys) { app_update(*app, keys); };
         window_app.animating = [app] { return app_animating(*app); };
         return window_app;
     };
-    std::optional<std::string> error = platform::run_window(app_window_options(), create);
+    std::optional<std::string> error = platform::run_window(app_window_options(), create, prepare);
     if (error) {
         attach_parent_console();
         std::cerr << "Quorvel could not open its window: " << *error << "\n" << std::flush;
