@@ -1,7 +1,10 @@
 // The window's first frame: from opening the window (GLFW, the OpenGL
 // context, ImGui, the font atlas built meanwhile, app_new with --open of a
-// capability) to the first frame on screen, as the program does it. Needs a display: run it under
-// xvfb-run -a -s "-screen 0 1600x1000x24" with LIBGL_ALWAYS_SOFTWARE=1.
+// capability) to the first frame on screen, as the program does it.
+// Needs a display: run it under
+//   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" (LIBGL_ALWAYS_SOFTWARE=1)
+// (without -noreset the server resets between two windows and refuses the
+// next one).
 #include "app.hpp"
 #include "app_window.hpp"
 
@@ -19,7 +22,7 @@ void BM_WindowFirstFrame(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         double seconds = 0.0;
         std::optional<AppFonts> fonts;
-        auto prepare = [&fonts] { fonts = install_fonts(ImGui::GetIO()); };
+        auto prepare = [&fonts] { fonts = desktop::install_fonts_for_window(ImGui::GetIO()); };
         auto create = [&](platform::WindowContext& context) {
             desktop::UiHost host{context.textures, context.repaint, platform::start_detached_worker};
             desktop::LaunchOptions options;

@@ -82,7 +82,7 @@ check_theme() {
   # xvfb-run -a can lose the race for a display number to another server
   # starting at the same moment: try again then.
   for _ in 1 2 3; do
-    report=$(xvfb-run -a -s "-screen 0 1600x1000x24" "$work/inner.sh" "$prog" "$theme" "$capability" "$work" "$good")
+    report=$(xvfb-run -a -n $((100 + RANDOM % 400)) -s "-screen 0 1600x1000x24 -noreset" "$work/inner.sh" "$prog" "$theme" "$capability" "$work" "$good")
     grep -q "open display" "$work/$theme.stderr" 2>/dev/null || break
     sleep 1
   done

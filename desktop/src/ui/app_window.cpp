@@ -18,10 +18,19 @@ platform::WindowOptions app_window_options() {
     return options;
 }
 
+AppFonts install_fonts_for_window(ImGuiIO& io) {
+    AppFonts fonts = install_fonts(io);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    return fonts;
+}
+
 int run_app_window(const LaunchOptions& options) {
     // The font atlas is built while the window and its OpenGL context open.
     std::optional<AppFonts> fonts;
-    auto prepare = [&fonts] { fonts = install_fonts(ImGui::GetIO()); };
+    auto prepare = [&fonts] { fonts = install_fonts_for_window(ImGui::GetIO()); };
     auto create = [&options, &fonts](platform::WindowContext& context) {
         UiHost host{context.textures, context.repaint, platform::start_detached_worker};
         std::shared_ptr<App> app = app_new(std::move(host), options, std::move(fonts));
