@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -466,7 +467,18 @@ TEST_F(AppShell, FigureTexturesFollowThePixels) {
 // Real detached workers and the channel: the result arrives through
 // app_update (also run under ThreadSanitizer).
 TEST_F(AppShell, DetachedWorkersReportThroughTheChannel) {
-    UiHost host{&textures.host, platform::make_repaint_signal(), platform::start_detached_worker};
+    // Counts the workers still running, so that the test ends after them.
+    static std::atomic<int> live{0};
+    auto start_counted = [](std::function<void()> body) {
+        live.fetch_add(1);
+        const bool ok = platform::start_detached_worker([body = std::move(body)] {
+            body();
+            live.fetch_sub(1);
+        });
+        if (!ok) live.fetch_sub(1);
+        return ok;
+    };
+    UiHost host{&textures.host, platform::make_repaint_signal(), start_counted};
     LaunchOptions options;
     options.open = "power_electronics/" + std::string(kSolvedKey);
     app = app_new(std::move(host), options);
@@ -477,6 +489,8 @@ TEST_F(AppShell, DetachedWorkersReportThroughTheChannel) {
     }
     ASSERT_FALSE(page()->busy);
     EXPECT_EQ(page()->result->outcome, "SOLVED");
+    for (int i = 0; i < 60000 && live.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(live.load(), 0);
 }
 
 }  // namespace
