@@ -1,7 +1,9 @@
 // The process entry of quorvel-power-electronics: reads the command line and
 // takes one of four paths: the version line, the usage line, the self-test,
 // or the window.
+#include "app_window.hpp"
 #include "launch.hpp"
+#include "process.hpp"
 #include "selftest.hpp"
 
 #include <cstdio>
@@ -13,13 +15,10 @@ namespace {
 
 using namespace qv::desktop;
 
-// The window path. The window and its views are not part of this build yet:
-// the program says so as a window that cannot be opened does, and ends with
-// status 1.
-int open_window(const LaunchOptions&) {
-    attach_parent_console();
-    std::cerr << "Quorvel could not open its window: the window is not built yet\n";
-    return 1;
+// The window path. Workers may still be computing when the window closes:
+// the process ends without running static destructors under them.
+[[noreturn]] void open_window(const LaunchOptions& options) {
+    qv::platform::end_process(run_app_window(options));
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             return status;
         }
-        case StartPath::Window: return open_window(choice.options);
+        case StartPath::Window: open_window(choice.options);
     }
     return 0;
 }

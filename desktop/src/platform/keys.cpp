@@ -1,0 +1,106 @@
+#include "keys.hpp"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+
+namespace qv::platform {
+
+void install_key_map(ImGuiIO& io) {
+    io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
+    io.KeyMap[ImGuiKey_LeftArrow] = GLFW_KEY_LEFT;
+    io.KeyMap[ImGuiKey_RightArrow] = GLFW_KEY_RIGHT;
+    io.KeyMap[ImGuiKey_UpArrow] = GLFW_KEY_UP;
+    io.KeyMap[ImGuiKey_DownArrow] = GLFW_KEY_DOWN;
+    io.KeyMap[ImGuiKey_PageUp] = GLFW_KEY_PAGE_UP;
+    io.KeyMap[ImGuiKey_PageDown] = GLFW_KEY_PAGE_DOWN;
+    io.KeyMap[ImGuiKey_Home] = GLFW_KEY_HOME;
+    io.KeyMap[ImGuiKey_End] = GLFW_KEY_END;
+    io.KeyMap[ImGuiKey_Insert] = GLFW_KEY_INSERT;
+    io.KeyMap[ImGuiKey_Delete] = GLFW_KEY_DELETE;
+    io.KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
+    io.KeyMap[ImGuiKey_Space] = GLFW_KEY_SPACE;
+    io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+    io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
+    io.KeyMap[ImGuiKey_KeyPadEnter] = GLFW_KEY_KP_ENTER;
+    io.KeyMap[ImGuiKey_A] = GLFW_KEY_A;
+    io.KeyMap[ImGuiKey_C] = GLFW_KEY_C;
+    io.KeyMap[ImGuiKey_V] = GLFW_KEY_V;
+    io.KeyMap[ImGuiKey_X] = GLFW_KEY_X;
+    io.KeyMap[ImGuiKey_Y] = GLFW_KEY_Y;
+    io.KeyMap[ImGuiKey_Z] = GLFW_KEY_Z;
+}
+
+namespace {
+
+bool in_table(const ImGuiIO& io, int key) { return key >= 0 && key < IM_ARRAYSIZE(io.KeysDown); }
+
+bool matches(int wanted, int key) { return wanted == kKeyEnter ? is_enter_key(key) : wanted == key; }
+
+void set_modifiers(ImGuiIO& io) {
+    io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+    io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+    io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+    io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+}
+
+}  // namespace
+
+bool is_enter_key(int key) { return key == kKeyEnter || key == kKeyKeypadEnter; }
+
+FrameKeys feed_key_events(ImGuiIO& io, KeyQueue& queue) {
+    FrameKeys frame;
+    std::vector<KeyEvent> waiting;
+    std::vector<int> pressed_now;
+    std::vector<int> held_back;
+    auto contains = [](const std::vector<int>& keys, int key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    for (const KeyEvent& e : queue.pending) {
+        if (contains(held_back, e.key)) {
+            waiting.push_back(e);
+            continue;
+        }
+        if (e.action == KeyAction::Release) {
+            if (contains(pressed_now, e.key)) {
+                held_back.push_back(e.key);
+                waiting.push_back(e);
+                continue;
+            }
+            if (in_table(io, e.key)) io.KeysDown[e.key] = false;
+            continue;
+        }
+        if (in_table(io, e.key)) io.KeysDown[e.key] = true;
+        if (e.action == KeyAction::Press) pressed_now.push_back(e.key);
+        frame.presses.push_back(KeyPress{e.key, e.ctrl, e.shift, e.alt, e.action == KeyAction::Repeat});
+    }
+    queue.pending = std::move(waiting);
+    set_modifiers(io);
+    return frame;
+}
+
+int take_ctrl_presses(FrameKeys& keys, ImGuiIO& io, int key) {
+    int taken = 0;
+    std::erase_if(keys.presses, [&](const KeyPress& p) {
+        if (!p.ctrl || !matches(key, p.key)) return false;
+        ++taken;
+        return true;
+    });
+    if (taken > 0) {
+        const int codes[2] = {key, key == kKeyEnter ? kKeyKeypadEnter : key};
+        for (int code : codes) {
+            if (!in_table(io, code)) continue;
+            io.KeysDown[code] = false;
+            io.KeysDownDuration[code] = -1.0f;
+            io.KeysDownDurationPrev[code] = -1.0f;
+        }
+    }
+    return taken;
+}
+
+int count_key_presses(const FrameKeys& keys, int key) {
+    return static_cast<int>(std::count_if(keys.presses.begin(), keys.presses.end(),
+                                          [&](const KeyPress& p) { return matches(key, p.key); }));
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,81 @@
+// The key-event layer over Dear ImGui 1.86's key state.
+//
+// ImGui 1.86 reads keys as a "held down" table (io.KeysDown) sampled once a
+// frame, so a press and its release between two frames would be lost. The
+// window queues GLFW's key events as they come; before each frame
+// feed_key_events applies them to the table and lists the frame's presses
+// (auto-repeats included). A key pressed and released within one batch stays
+// down for this frame; its release waits for the next.
+//
+// After ImGui::NewFrame the frame function may take presses out of the
+// frame (take_key_presses), which also hides them from every widget of that
+// frame: Ctrl+K and Ctrl+Enter never reach a focused text field.
+//
+// Key codes are GLFW's; io.KeyMap maps ImGui's named keys onto them, as the
+// GLFW back-end does.
+//
+// Contents:
+//   KeyEvent, KeyQueue, KeyPress, FrameKeys
+//   install_key_map, feed_key_events, take_key_presses, count_key_presses
+#pragma once
+
+#include <imgui.h>
+
+#include <vector>
+
+namespace qv::platform {
+
+// GLFW's key codes for the keys the application names.
+inline constexpr int kKeyK = 75;
+inline constexpr int kKeyEnter = 257;
+inline constexpr int kKeyKeypadEnter = 335;
+
+enum class KeyAction { Press, Release, Repeat };
+
+struct KeyEvent {
+    int key = 0;
+    KeyAction action = KeyAction::Press;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool super = false;
+};
+
+struct KeyQueue {
+    std::vector<KeyEvent> pending;
+};
+
+// One press of the frame (a repeat counts as a press).
+struct KeyPress {
+    int key = 0;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool repeat = false;
+};
+
+struct FrameKeys {
+    std::vector<KeyPress> presses;  // in arrival order
+};
+
+// io.KeyMap for GLFW key codes.
+void install_key_map(ImGuiIO& io);
+
+// Applies the queued events to io.KeysDown and the modifier flags for the
+// coming frame and returns its presses; events that must wait (a release
+// after a press of the same key in this batch, and everything after it for
+// that key) stay queued. Call before ImGui::NewFrame.
+FrameKeys feed_key_events(ImGuiIO& io, KeyQueue& queue);
+
+// Enter means the main Enter key and the keypad's.
+bool is_enter_key(int key);
+
+// Takes every press of `key` (both Enter keys for kKeyEnter) with Ctrl held
+// out of the frame and out of ImGui's state for the rest of the frame (call
+// after ImGui::NewFrame). Returns how many were taken.
+int take_ctrl_presses(FrameKeys& keys, ImGuiIO& io, int key);
+
+// Presses of `key` (both Enter keys for kKeyEnter), any modifiers.
+int count_key_presses(const FrameKeys& keys, int key);
+
+}  // namespace qv::platform

@@ -1,0 +1,497 @@
+// The application shell without a window: app_new's start options, the
+// frame function's message rules (sequence numbers and page ids), the
+// keyboard shortcuts, the About window, the theme switch and the workers'
+// scheduling, driven through app_update in a windowless ImGui context.
+#include "app.hpp"
+#include "app_palette.hpp"
+
+#include "engine.hpp"
+
+#include <imgui_internal.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace qv::desktop {
+namespace {
+
+// Worker bodies kept until the test runs them.
+struct HeldWorkers {
+    std::vector<std::function<void()>> bodies;
+    size_t started = 0;
+    platform::WorkerStart start() {
+        return [this](std::function<void()> body) {
+            bodies.push_back(std::move(body));
+            ++started;
+            return true;
+        };
+    }
+    // Runs the oldest body not run yet; false when none is left.
+    bool run_next() {
+        if (bodies.empty()) return false;
+        auto body = std::move(bodies.front());
+        bodies.erase(bodies.begin());
+        body();
+        return true;
+    }
+};
+
+struct CountingTextures {
+    std::set<uintptr_t> live;
+    uintptr_t next = 1;
+    platform::TextureHost host{this, create, destroy};
+    static ImTextureID create(void* self, std::string_view, const uint8_t*, int, int) {
+        auto* t = static_cast<CountingTextures*>(self);
+        t->live.insert(t->next);
+        return reinterpret_cast<ImTextureID>(t->next++);
+    }
+    static void destroy(void* self, ImTextureID id) {
+        static_cast<CountingTextures*>(self)->live.erase(reinterpret_cast<uintptr_t>(id));
+    }
+};
+
+// A capability whose worked example the index document holds.
+constexpr std::string_view kSolvedKey = "pe_flyback_ccm";
+
+bool item_active() { return ImGui::GetCurrentContext()->ActiveId != 0; }
+
+platform::KeyPress press(int key, bool ctrl = false) { return platform::KeyPress{key, ctrl, false, false, false}; }
+
+class AppShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1320, 860);
+        io.DeltaTime = 1.0f / 60.0f;
+        platform::install_key_map(io);
+    }
+    void TearDown() override {
+        app.reset();
+        ImGui::DestroyContext();
+    }
+
+    App& start(LaunchOptions options = {}) {
+        UiHost host{&textures.host, platform::make_repaint_signal(), workers.start()};
+        app = app_new(std::move(host), options);
+        // The warm-up, started first, is not needed here.
+        workers.bodies.erase(workers.bodies.begin());
+        workers.started -= 1;
+        return *app;
+    }
+
+    // One frame with the given key presses (also held down in ImGui's table
+    // for this frame, as the key layer would).
+    void frame(std::vector<platform::KeyPress> presses = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        platform::KeyQueue queue;
+        for (const auto& p : presses) {
+            platform::KeyEvent e;
+            e.key = p.key;
+            e.ctrl = p.ctrl;
+            e.action = platform::KeyAction::Press;
+            if (p.ctrl) {
+                platform::KeyEvent ctrl;
+                ctrl.key = 341;
+                ctrl.ctrl = true;
+                queue.pending.push_back(ctrl);
+            }
+            queue.pending.push_back(e);
+        }
+        platform::FrameKeys keys = platform::feed_key_events(io, queue);
+        ImGui::NewFrame();
+        app_update(*app, keys);
+        ImGui::Render();
+        // Every key goes up before the next frame.
+        for (bool& down : io.KeysDown) down = false;
+        io.KeyCtrl = false;
+    }
+
+    CapabilityPage* page() { return current_page(*app); }
+
+    void send(TaskMessage message) { ASSERT_TRUE(app->task_tx.send(std::move(message))); }
+
+    static FigureImage figure(const char* slug, bool with_pixels) {
+        FigureImage f;
+        f.slug = slug;
+        f.title = slug;
+        f.svg = "<svg/>";
+        if (with_pixels) {
+            auto px = std::make_shared<FigurePixels>();
+            px->width = 2;
+            px->height = 2;
+            px->pixels.assign(16, 200);
+            f.image = px;
+        }
+        return f;
+    }
+
+    ComputeDone done(uint64_t seq, uint64_t page_id, bool dark, std::vector<FigureImage> figures = {}) {
+        ComputeDone d;
+        d.result.outcome = "SOLVED";
+        d.result.solved = true;
+        d.seq = seq;
+        d.page_id = page_id;
+        d.dark = dark;
+        d.figures = std::move(figures);
+        return d;
+    }
+
+    HeldWorkers workers;
+    CountingTextures textures;
+    std::unique_ptr<App> app;
+};
+
+TEST_F(AppShell, StartOptionsChooseTheView) {
+    struct Case {
+        std::optional<std::string> open;
+        std::optional<std::string> ask;
+        int view;  // variant index: 0 Home, 1 Overview, 2 Capability
+        uint64_t seq;
+    };
+    const Case cases[] = {
+        {"power_electronics", std::nullopt, 1, 0},
+        {"power_electronics/", std::nullopt, 1, 0},
+        {"power_electronics/pe_buck_ccm", std::nullopt, 2, 1},
+        {"power_electronics/x/y", std::nullopt, 0, 0},
+        {"other_model/pe_buck_ccm", std::nullopt, 0, 0},
+        {"Power_Electronics", std::nullopt, 0, 0},
+        {std::nullopt, std::nullopt, 0, 0},
+        // --ask wins over --open, even when it is blank (and then asks nothing).
+        {"power_electronics/pe_buck_ccm", "   ", 0, 0},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions options;
+        options.open = c.open;
+        options.ask = c.ask;
+        App& a = start(options);
+        EXPECT_EQ(a.view.index(), static_cast<size_t>(c.view)) << c.open.value_or("-");
+        EXPECT_EQ(a.request_seq, c.seq) << c.open.value_or("-");
+        if (c.view == 2) {
+            EXPECT_EQ(page()->key, "pe_buck_ccm");
+            EXPECT_TRUE(page()->busy);
+            EXPECT_FALSE(page()->title.empty());
+        }
+        app.reset();
+    }
+}
+
+TEST_F(AppShell, ThemeOptionIsExactElseTheStyleDecides) {
+    ImGui::StyleColorsLight();
+    struct Case {
+        std::optional<std::string> theme;
+        bool dark;
+    };
+    for (const Case& c : {Case{"dark", true}, Case{"light", false}, Case{"Dark", false}, Case{std::nullopt, false}}) {
+        ImGui::StyleColorsLight();
+        LaunchOptions options;
+        options.theme = c.theme;
+        EXPECT_EQ(start(options).dark_mode, c.dark) << c.theme.value_or("-");
+        app.reset();
+    }
+    ImGui::StyleColorsDark();
+    EXPECT_TRUE(start().dark_mode);
+}
+
+TEST_F(AppShell, OpeningComputesTheWorkedExampleOnAWorker) {
+    LaunchOptions options;
+    options.open = "power_electronics/" + std::string(kSolvedKey);
+    start(options);
+    ASSERT_EQ(workers.bodies.size(), 1u);
+    frame();
+    EXPECT_TRUE(page()->busy);
+    ASSERT_TRUE(workers.run_next());
+    frame();
+    ASSERT_TRUE(page()->result.has_value());
+    EXPECT_FALSE(page()->busy);
+    EXPECT_EQ(page()->result->outcome, "SOLVED");
+    EXPECT_TRUE(page()->result->solved);
+    EXPECT_GT(app->host.repaint.request_count(), 0u);
+}
+
+TEST_F(AppShell, TwoComputesRunOneAfterTheOtherAndOnlyTheNewerApplies) {
+    start();
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", true);
+    spawn_compute(*app);
+    EXPECT_EQ(app->request_seq, 2u);
+    EXPECT_EQ(workers.started, 1u);  // the second waits
+    ASSERT_TRUE(workers.run_next());  // the first ends: its result is stale
+    frame();
+    EXPECT_TRUE(page()->busy);
+    EXPECT_FALSE(page()->result.has_value());
+    EXPECT_EQ(workers.started, 2u);  // the waiting one started when the first ended
+    ASSERT_TRUE(workers.run_next());
+    frame();
+    EXPECT_FALSE(page()->busy);
+    ASSERT_TRUE(page()->result.has_value());
+}
+
+TEST_F(AppShell, HeldEnterKeepsOneComputeRunningAndOneWaiting) {
+    start();
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", true);
+    for (int i = 0; i < 20; ++i) frame({press(platform::kKeyEnter)});
+    EXPECT_EQ(app->request_seq, 21u);  // one per frame
+    EXPECT_EQ(workers.started, 1u);
+    ASSERT_TRUE(app->pending_compute.has_value());
+    EXPECT_EQ(app->pending_compute->seq, 21u);
+    while (workers.run_next()) frame();
+    EXPECT_EQ(workers.started, 2u);
+    EXPECT_FALSE(page()->busy);
+    EXPECT_TRUE(page()->result.has_value());
+    // Several Enter presses in one frame compute once.
+    frame({press(platform::kKeyEnter), press(platform::kKeyKeypadEnter), press(platform::kKeyEnter)});
+    EXPECT_EQ(app->request_seq, 22u);
+}
+
+TEST_F(AppShell, AResultForAReplacedPageIsDroppedThoughItsSequenceNumberMatches) {
+    start();
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", true);
+    const uint64_t first_page = page()->id;
+    // A reading opens another page without computing: the number stays.
+    open_capability(*app, kBuiltinModelId, "pe_boost_ccm", false);
+    EXPECT_EQ(app->request_seq, 1u);
+    EXPECT_NE(page()->id, first_page);
+    ASSERT_TRUE(workers.run_next());
+    frame();
+    EXPECT_FALSE(page()->result.has_value());
+    EXPECT_FALSE(page()->busy);
+}
+
+TEST_F(AppShell, MessagesApplyOnlyToTheShownPageAndNewestRequest) {
+    start();
+    // A current result while the view is Home is dropped and never applied later.
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    const uint64_t id = page()->id;
+    app->view = HomeView{};
+    send(done(0, id, true));
+    frame();
+    EXPECT_FALSE(app->task_rx.try_recv().has_value());
+
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    const uint64_t pid = page()->id;
+    spawn_compute(*app);
+    const uint64_t seq = app->request_seq;
+    workers.bodies.clear();
+    // Two current messages in one frame both apply, in order; a stale one does not.
+    send(done(seq, pid, true, {figure("a", true), figure("b", false)}));
+    send(done(seq - 1, pid, true, {figure("stale", true)}));
+    FiguresRedrawn redrawn;
+    redrawn.seq = seq;
+    redrawn.page_id = pid;
+    redrawn.dark = true;
+    redrawn.figures = {figure("c", true)};
+    send(std::move(redrawn));
+    frame();
+    EXPECT_FALSE(page()->busy);
+    ASSERT_EQ(page()->figure_textures.size(), 1u);
+    EXPECT_EQ(page()->figure_textures[0].figure.slug, "c");
+    EXPECT_EQ(textures.live.size(), 1u);  // the first message's textures were released
+    // An empty figure list leaves no textures.
+    spawn_compute(*app);
+    send(done(app->request_seq, pid, true));
+    frame();
+    EXPECT_TRUE(page()->figure_textures.empty());
+    EXPECT_TRUE(textures.live.empty());
+}
+
+TEST_F(AppShell, AFailingWorkerAnswersWithAnInternalError) {
+    static const ModelEntry broken{"power_electronics", []() -> const Model& { throw std::logic_error("defect"); },
+                                   ""};
+    auto [tx, rx] = platform::make_channel<TaskMessage>();
+    platform::RepaintSignal repaint = platform::make_repaint_signal();
+    ComputeTask task{tx, CapabilityForm{}, &broken, repaint, 7, 3, true};
+    compute_task(std::move(task));
+    std::optional<TaskMessage> message = rx.try_recv();
+    ASSERT_TRUE(message.has_value());
+    const auto& d = std::get<ComputeDone>(*message);
+    EXPECT_EQ(d.seq, 7u);
+    EXPECT_EQ(d.page_id, 3u);
+    EXPECT_EQ(d.result.outcome, "INTERNAL_ERROR");
+    EXPECT_EQ(d.result.message, k_defect_message);
+    EXPECT_FALSE(d.result.solved);
+    EXPECT_EQ(repaint.request_count(), 1u);
+}
+
+TEST_F(AppShell, CtrlKFocusesTheSearchAndCtrlEnterComputes) {
+    start();
+    frame();
+    // Ctrl+Enter on Home does nothing.
+    frame({press(platform::kKeyEnter, true)});
+    EXPECT_EQ(app->request_seq, 0u);
+    frame({press(platform::kKeyK, true)});
+    EXPECT_FALSE(app->focus_search);
+    frame();
+    EXPECT_TRUE(item_active());
+
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    frame({press(platform::kKeyK, true)});
+    frame();
+    ASSERT_TRUE(item_active());
+    // A plain Enter in the focused search box does not compute here.
+    frame({press(platform::kKeyEnter)});
+    EXPECT_EQ(app->request_seq, 0u);
+    frame({press(platform::kKeyK, true)});
+    frame();
+    // Ctrl+Enter computes and never reaches the focused field, which stays focused.
+    frame({press(platform::kKeyEnter, true)});
+    EXPECT_EQ(app->request_seq, 1u);
+    frame();
+    EXPECT_TRUE(item_active());
+}
+
+TEST_F(AppShell, AboutOpensCentredAndReopensCentred) {
+    start();
+    ImGuiIO& io = ImGui::GetIO();
+    app->about_open = true;
+    frame();
+    frame();
+    const std::string title = "About " + product_title();
+    auto centre = [&] {
+        ImGuiWindow* w = ImGui::FindWindowByName(title.c_str());
+        EXPECT_NE(w, nullptr);
+        return ImVec2(w->Pos.x + w->Size.x / 2, w->Pos.y + w->Size.y / 2);
+    };
+    ImVec2 c = centre();
+    EXPECT_NEAR(c.x, 660.0f, 1.0f);
+    EXPECT_NEAR(c.y, 430.0f, 1.0f);
+    EXPECT_EQ(ImGui::FindWindowByName(title.c_str())->Size.x, 420.0f);
+    app->about_open = false;
+    frame();
+    EXPECT_FALSE(app->about_open);
+    io.DisplaySize = ImVec2(1000, 700);
+    app->about_open = true;
+    frame();
+    frame();
+    c = centre();
+    EXPECT_NEAR(c.x, 500.0f, 1.0f);
+    EXPECT_NEAR(c.y, 350.0f, 1.0f);
+    EXPECT_TRUE(app->about_open);
+}
+
+TEST_F(AppShell, ThemeSwitchRedrawsOnlyPagesWithFiguresOfTheOtherTheme) {
+    start();
+    // On Home: the visuals change, nothing starts.
+    switch_theme(*app);
+    EXPECT_FALSE(app->dark_mode);
+    EXPECT_EQ(workers.started, 0u);
+    const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(bg), rgb(255, 255, 255));
+
+    // A page without figures: nothing starts.
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    switch_theme(*app);
+    EXPECT_EQ(workers.started, 0u);
+
+    // With figures of the shown theme, a switch redraws under the same number.
+    spawn_compute(*app);
+    workers.bodies.clear();
+    app->compute_running = false;
+    const uint64_t seq = app->request_seq;
+    send(done(seq, page()->id, true, {figure("a", true)}));
+    frame();
+    ASSERT_EQ(textures.live.size(), 1u);
+    switch_theme(*app);
+    EXPECT_FALSE(app->dark_mode);
+    EXPECT_EQ(app->request_seq, seq);
+    ASSERT_EQ(workers.bodies.size(), 1u);
+    EXPECT_TRUE(page()->figures_dark);  // old textures stay until the redraw lands
+    ASSERT_TRUE(workers.run_next());
+    frame();
+    EXPECT_FALSE(page()->figures_dark);
+    ASSERT_EQ(page()->figure_textures.size(), 1u);
+    EXPECT_EQ(page()->figure_textures[0].figure.slug, "a");
+    EXPECT_FALSE(page()->result->outcome.empty());
+}
+
+TEST_F(AppShell, AResultDrawnForTheOldThemeIsRedrawnForTheNewOne) {
+    start();
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", true);  // dark compute running
+    workers.bodies.clear();
+    switch_theme(*app);  // no figures yet: no redraw
+    EXPECT_EQ(workers.started, 1u);
+    send(done(app->request_seq, page()->id, true, {figure("a", true)}));
+    frame();
+    EXPECT_TRUE(page()->figures_dark);
+    ASSERT_EQ(workers.bodies.size(), 1u);  // the redraw for the light theme
+    ASSERT_TRUE(workers.run_next());
+    frame();
+    EXPECT_FALSE(page()->figures_dark);
+    EXPECT_EQ(workers.bodies.size(), 0u);  // settled
+}
+
+TEST_F(AppShell, RedrawsRunOneAtATime) {
+    start();
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    spawn_compute(*app);
+    workers.bodies.clear();
+    app->compute_running = false;
+    send(done(app->request_seq, page()->id, true, {figure("a", true)}));
+    frame();
+    for (int i = 0; i < 5; ++i) {
+        switch_theme(*app);
+        switch_theme(*app);
+        switch_theme(*app);
+    }
+    EXPECT_EQ(workers.bodies.size(), 1u);
+    while (workers.run_next()) frame();
+    EXPECT_EQ(page()->figures_dark, app->dark_mode);
+    EXPECT_LE(workers.started, 3u);
+}
+
+TEST_F(AppShell, ThemeButtonNamesTheThemeItSwitchesTo) {
+    EXPECT_STREQ(theme_button_label(true), "\u2600 Light");
+    EXPECT_STREQ(theme_button_label(false), "\u263E Dark");
+}
+
+TEST_F(AppShell, FigureTexturesFollowThePixels) {
+    start();
+    std::vector<PageFigure> pages =
+        upload_figure_textures(app->host, {figure("a", true), figure("b", false), figure("c", true)});
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_TRUE(pages[0].texture);
+    EXPECT_FALSE(pages[1].texture);
+    EXPECT_TRUE(pages[2].texture);
+    EXPECT_EQ(pages[2].figure.slug, "c");
+    EXPECT_EQ(textures.live.size(), 2u);
+    pages.clear();
+    EXPECT_TRUE(textures.live.empty());
+}
+
+// Real detached workers and the channel: the result arrives through
+// app_update (also run under ThreadSanitizer).
+TEST_F(AppShell, DetachedWorkersReportThroughTheChannel) {
+    // Counts the workers still running, so that the test ends after them.
+    static std::atomic<int> live{0};
+    auto start_counted = [](std::function<void()> body) {
+        live.fetch_add(1);
+        const bool ok = platform::start_detached_worker([body = std::move(body)] {
+            body();
+            live.fetch_sub(1);
+        });
+        if (!ok) live.fetch_sub(1);
+        return ok;
+    };
+    UiHost host{&textures.host, platform::make_repaint_signal(), start_counted};
+    LaunchOptions options;
+    options.open = "power_electronics/" + std::string(kSolvedKey);
+    app = app_new(std::move(host), options);
+    for (int i = 0; i < 3; ++i) spawn_compute(*app);
+    for (int i = 0; i < 20000 && page()->busy; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(page()->busy);
+    EXPECT_EQ(page()->result->outcome, "SOLVED");
+    for (int i = 0; i < 60000 && live.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(live.load(), 0);
+}
+
+}  // namespace
+}  // namespace qv::desktop
