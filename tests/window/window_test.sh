@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A capability whose worked example the index document holds, so that its
 # answer is SOLVED.
-capability=power_electronics/pe_flyback_ccm
+capability=power_electronics/pe_buck_ccm
 
 # Without a display.
 err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prog" 2>&1 >/dev/null)
