@@ -56,6 +56,37 @@ PyResult group_failure(const PyValue& names, std::string_view suffix) {
     return err_value(std::move(message));
 }
 
+// The message of a check with its names given as a text.
+PyResult text_failure(std::string_view names, std::string_view suffix) {
+    std::string message;
+    message.reserve(names.size() + suffix.size());
+    message += names;
+    message += suffix;
+    return err_value(std::move(message));
+}
+
+// The group check over values held in place, names as a text.
+PyResult check_items(std::string_view names, std::initializer_list<PyValue> values, bool strict,
+                     std::string_view suffix) {
+    for (const PyValue& item : values) {
+        QV_TRY(bool passes, item_passes(item, strict));
+        if (!passes) return text_failure(names, suffix);
+    }
+    return none_value();
+}
+
+// The result of the unit-interval test of a value.
+Result<bool> in_unit_interval(const PyValue& value) {
+    QV_TRY(bool condition, finite_number(value));
+    if (condition) {
+        QV_TRY(condition, py_lt(int_value(0), value));
+        if (condition) {
+            QV_TRY(condition, py_lt(value, int_value(1)));
+        }
+    }
+    return condition;
+}
+
 // The two group checks: every item a finite number with 0 < x (strict) or
 // 0 <= x; the first failing item ends the check.
 PyResult check_group(const PyValue& names, const PyValue& values, bool strict, std::string_view suffix) {
@@ -85,14 +116,22 @@ PyResult check_nonnegative(const PyValue& names, const PyValue& values) {
     return check_group(names, values, false, " must be zero or positive");
 }
 
+PyResult check_positive_inputs(std::string_view names, std::initializer_list<PyValue> values) {
+    return check_items(names, values, true, " must be a positive number");
+}
+
+PyResult check_nonnegative(std::string_view names, std::initializer_list<PyValue> values) {
+    return check_items(names, values, false, " must be zero or positive");
+}
+
+PyResult check_unit_interval(std::string_view names, const PyValue& value) {
+    QV_TRY(bool condition, in_unit_interval(value));
+    if (condition) return none_value();
+    return text_failure(names, " must lie strictly between 0 and 1");
+}
+
 PyResult check_unit_interval(const PyValue& names, const PyValue& value) {
-    QV_TRY(bool condition, finite_number(value));
-    if (condition) {
-        QV_TRY(condition, py_lt(int_value(0), value));
-        if (condition) {
-            QV_TRY(condition, py_lt(value, int_value(1)));
-        }
-    }
+    QV_TRY(bool condition, in_unit_interval(value));
     if (condition) return none_value();
     QV_TRY(std::string message, check_message(names, " must lie strictly between 0 and 1"));
     return err_value(std::move(message));
@@ -116,8 +155,8 @@ PyResult check_ccm(const PyValue& valley, const PyValue& scale) {
 
 PyResult dcm_common(const PyValue& Vin, const PyValue& L, const PyValue& fs, const PyValue& R,
                     const PyValue& D) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, L, fs and R"), tuple_from_vec({Vin, L, fs, R})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin, L, fs and R", {Vin, L, fs, R}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     // K = ((2.0 L) fs) / R
     QV_TRY(PyValue two_l, py_mul(k_f2, L));
     QV_TRY(PyValue two_l_fs, py_mul(two_l, fs));

@@ -18,9 +18,9 @@ namespace {
 // ---------------------------------------------------------------------------
 
 PyResult pe_dc_motor_chopper_drive(PyValue Vs, PyValue D, PyValue Ra, PyValue K, PyValue TL) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, Ra and K"), tuple_from_vec({Vs, Ra, K})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
-    QV_CHECK(check_nonnegative(str_value("the load torque TL"), tuple_from_vec({TL})));
+    QV_CHECK(check_positive_inputs("Vs, Ra and K", {Vs, Ra, K}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
+    QV_CHECK(check_nonnegative("the load torque TL", {TL}));
     // Ia = TL / K; Va = D Vs; Ea = Va - (Ia Ra)
     QV_TRY(PyValue Ia, py_truediv(TL, K));
     QV_TRY(PyValue Va, py_mul(D, Vs));
@@ -54,9 +54,9 @@ PyResult pe_dc_motor_chopper_drive(PyValue Vs, PyValue D, PyValue Ra, PyValue K,
 // ---------------------------------------------------------------------------
 
 PyResult pe_dc_motor_armature_ripple(PyValue Vs, PyValue D, PyValue fs, PyValue Ra, PyValue La, PyValue Ea) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, fs, Ra and La"), tuple_from_vec({Vs, fs, Ra, La})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
-    QV_CHECK(check_nonnegative(str_value("the back EMF Ea"), tuple_from_vec({Ea})));
+    QV_CHECK(check_positive_inputs("Vs, fs, Ra and La", {Vs, fs, Ra, La}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
+    QV_CHECK(check_nonnegative("the back EMF Ea", {Ea}));
     // T = 1.0 / fs; tau = La / Ra
     QV_TRY(PyValue T, py_truediv(k_f1, fs));
     QV_TRY(PyValue tau, py_truediv(La, Ra));
@@ -103,8 +103,8 @@ PyResult pe_dc_motor_armature_ripple(PyValue Vs, PyValue D, PyValue fs, PyValue 
 // ---------------------------------------------------------------------------
 
 PyResult pe_regenerative_braking_chopper(PyValue Vs, PyValue D, PyValue Ra, PyValue K, PyValue omega) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, Ra, K and omega"), tuple_from_vec({Vs, Ra, K, omega})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vs, Ra, K and omega", {Vs, Ra, K, omega}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     // Ea = K omega; Va = (1.0 - D) Vs; Ia = (Ea - Va) / Ra
     QV_TRY(PyValue Ea, py_mul(K, omega));
     QV_TRY(PyValue off, py_sub(k_f1, D));
@@ -134,7 +134,7 @@ PyResult pe_regenerative_braking_chopper(PyValue Vs, PyValue D, PyValue Ra, PyVa
 
 PyResult pe_dc_drive_controlled_rectifier(PyValue converter, PyValue Vs, PyValue alpha, PyValue Ra, PyValue K,
                                           PyValue Ia) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, Ra, K and Ia"), tuple_from_vec({Vs, Ra, K, Ia})));
+    QV_CHECK(check_positive_inputs("Vs, Ra, K and Ia", {Vs, Ra, K, Ia}));
     QV_TRY(PyValue phases, tls_phase_words());
     QV_TRY(bool known, py_contains(phases, converter));
     QV_CHECK(require(known, "converter: single-phase or three-phase"));

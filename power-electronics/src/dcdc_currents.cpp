@@ -15,7 +15,7 @@ namespace {
 // in continuous conduction: D, I_sw_avg, I_sw_rms, I_d_avg, I_d_rms,
 // I_L_rms, I_pk, I_cin_rms.
 PyResult pe_buck_component_currents(PyValue Vin, PyValue Vout, PyValue Io, PyValue L, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, Io, L and fs"), tuple_from_vec({Vin, Vout, Io, L, fs})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, Io, L and fs", {Vin, Vout, Io, L, fs}));
     // D and dI, the peak-to-peak inductor ripple
     QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
     PyValue D = std::move(ripple.D);
@@ -82,7 +82,7 @@ PyResult pe_interleaved_buck_ripple(PyValue N, PyValue Vin, PyValue Vout, PyValu
         QV_TRY(phases_ok, py_le(N, twelve));
     }
     QV_CHECK(require(phases_ok, "N must be a whole number of phases from 2 to 12"));
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L and fs"), tuple_from_vec({Vin, Vout, L, fs})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, L and fs", {Vin, Vout, L, fs}));
     // D and dI_phase, the ripple of one phase
     QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
     PyValue D = std::move(ripple.D);

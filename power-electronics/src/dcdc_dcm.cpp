@@ -107,7 +107,7 @@ PyResult pe_buck_boost_dcm(PyValue Vin, PyValue L, PyValue fs, PyValue R, PyValu
 // Critical inductance at the boundary of continuous conduction for a buck,
 // boost or buck-boost: D, L_crit, Io.
 PyResult pe_critical_inductance(PyValue topology, PyValue Vin, PyValue Vout, PyValue fs, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, fs and R"), tuple_from_vec({Vin, Vout, fs, R})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, fs and R", {Vin, Vout, fs, R}));
     QV_TRY(PyValue words, tls_dcdc_topologies());
     QV_TRY(bool known, py_contains(words, topology));
     QV_CHECK(require(known, "topology: buck, boost or buck-boost"));

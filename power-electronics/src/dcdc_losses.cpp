@@ -15,8 +15,8 @@ namespace {
 // P_loss, efficiency.
 PyResult pe_buck_with_losses(PyValue Vin, PyValue Vout, PyValue Io, PyValue fs, PyValue Rds, PyValue RL,
                              PyValue VF, PyValue tsw) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, Io and fs"), tuple_from_vec({Vin, Vout, Io, fs})));
-    QV_CHECK(check_nonnegative(str_value("Rds, RL, VF and tsw"), tuple_from_vec({Rds, RL, VF, tsw})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, Io and fs", {Vin, Vout, Io, fs}));
+    QV_CHECK(check_nonnegative("Rds, RL, VF and tsw", {Rds, RL, VF, tsw}));
     // Io Rds < Vin
     QV_TRY(PyValue switch_drop, py_mul(Io, Rds));
     QV_TRY(bool conducts, py_lt(switch_drop, Vin));
@@ -74,8 +74,8 @@ PyResult pe_buck_with_losses(PyValue Vin, PyValue Vout, PyValue Io, PyValue fs, 
 // Boost whose inductor has a series resistance RL: M, Vout, efficiency, IL,
 // D_peak, M_max.
 PyResult pe_boost_nonideal_gain(PyValue Vin, PyValue D, PyValue R, PyValue RL) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, R and RL"), tuple_from_vec({Vin, R, RL})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin, R and RL", {Vin, R, RL}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     QV_TRY(bool below_load, py_lt(RL, R));
     QV_CHECK(require(below_load, "the inductor resistance must be below the load resistance"));
     // efficiency = 1.0 / (1.0 + RL / (((1.0 - D) ** 2) R))

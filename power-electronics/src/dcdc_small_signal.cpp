@@ -13,8 +13,8 @@ namespace {
 
 // Ideal conversion ratio of five topologies: M, Vout (magnitude), polarity.
 PyResult pe_conversion_ratio(PyValue topology, PyValue Vin, PyValue D) {
-    QV_CHECK(check_positive_inputs(str_value("Vin"), tuple_from_vec({Vin})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin", {Vin}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     QV_TRY(PyValue words, ratio_topologies());
     QV_TRY(bool known, py_contains(words, topology));
     QV_CHECK(require(known, "topology: buck, boost, buck-boost, Cuk or SEPIC"));
@@ -48,8 +48,8 @@ PyResult pe_conversion_ratio(PyValue topology, PyValue Vin, PyValue D) {
 // Control-to-output transfer function of an ideal buck, boost or buck-boost
 // in continuous conduction: Gvd0, f0, Q, f_rhpz, rhp_zero.
 PyResult pe_converter_small_signal(PyValue topology, PyValue Vin, PyValue D, PyValue L, PyValue C, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, L, C and R"), tuple_from_vec({Vin, L, C, R})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin, L, C and R", {Vin, L, C, R}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     QV_TRY(PyValue words, tls_dcdc_topologies());
     QV_TRY(bool known, py_contains(words, topology));
     QV_CHECK(require(known, "topology: buck, boost or buck-boost"));

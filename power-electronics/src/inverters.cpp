@@ -56,7 +56,7 @@ PyResult min_of(const PyValue& a, const PyValue& b) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_square_wave_inverter(PyValue Vdc, PyValue bridge, PyValue n) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc"), tuple_from_vec({Vdc})));
+    QV_CHECK(check_positive_inputs("Vdc", {Vdc}));
     QV_TRY(PyValue words, bridge_words());
     QV_TRY(bool known, py_contains(words, bridge));
     QV_CHECK(require(known, "bridge: half-bridge or full-bridge"));
@@ -93,7 +93,7 @@ PyResult pe_square_wave_inverter(PyValue Vdc, PyValue bridge, PyValue n) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_quasi_square_inverter(PyValue Vdc, PyValue alpha, PyValue n) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc"), tuple_from_vec({Vdc})));
+    QV_CHECK(check_positive_inputs("Vdc", {Vdc}));
     // 0 <= alpha (the int 0 on the left), then alpha < pi / 2 (the int 2)
     QV_TRY(bool in_range, py_le(int_value(0), alpha));
     if (in_range) {
@@ -146,7 +146,7 @@ PyResult pe_quasi_square_inverter(PyValue Vdc, PyValue alpha, PyValue n) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_six_step_inverter(PyValue Vdc, PyValue f) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc and f"), tuple_from_vec({Vdc, f})));
+    QV_CHECK(check_positive_inputs("Vdc and f", {Vdc, f}));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     // VLL = Vdc sqrt(2.0 / 3.0)
     QV_TRY(PyValue two_thirds, py_truediv(k_f2, k_f3));
@@ -188,7 +188,7 @@ PyResult pe_six_step_inverter(PyValue Vdc, PyValue f) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_spwm_fundamental(PyValue Vdc, PyValue ma, PyValue mf, PyValue f1) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc and f1"), tuple_from_vec({Vdc, f1})));
+    QV_CHECK(check_positive_inputs("Vdc and f1", {Vdc, f1}));
     // 0 < ma (the int 0 on the left), then ma <= 1 (the int 1)
     QV_TRY(bool linear, py_lt(int_value(0), ma));
     if (linear) {
@@ -224,7 +224,7 @@ PyResult pe_spwm_fundamental(PyValue Vdc, PyValue ma, PyValue mf, PyValue f1) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_space_vector_times(PyValue Vref, PyValue theta, PyValue Vdc, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("Vref, Vdc and fs"), tuple_from_vec({Vref, Vdc, fs})));
+    QV_CHECK(check_positive_inputs("Vref, Vdc and fs", {Vref, Vdc, fs}));
     // 0 <= theta (the int 0 on the left), then theta < 2 pi
     QV_TRY(PyValue two_pi, tls_two_pi());
     QV_TRY(bool in_turn, py_le(int_value(0), theta));
@@ -282,7 +282,7 @@ PyResult pe_space_vector_times(PyValue Vref, PyValue theta, PyValue Vdc, PyValue
 // Over a half-cycle 0 <= t <= h the current is k + B exp(-t / tau), from
 // -I_max to +I_max; its mean square is the closed-form integral over h.
 PyResult pe_inverter_rl_load_current(PyValue Vdc, PyValue f, PyValue R, PyValue L) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc, f, R and L"), tuple_from_vec({Vdc, f, R, L})));
+    QV_CHECK(check_positive_inputs("Vdc, f, R and L", {Vdc, f, R, L}));
     // tau = L / R; h = 0.5 / f; e = exp((-h) / tau)
     QV_TRY(PyValue tau, py_truediv(L, R));
     QV_TRY(PyValue h, py_truediv(k_f0_5, f));
@@ -330,7 +330,7 @@ PyResult pe_inverter_rl_load_current(PyValue Vdc, PyValue f, PyValue R, PyValue 
 // ---------------------------------------------------------------------------
 
 PyResult pe_dead_time_error(PyValue Vdc, PyValue td, PyValue fs, PyValue V1) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc, td, fs and V1"), tuple_from_vec({Vdc, td, fs, V1})));
+    QV_CHECK(check_positive_inputs("Vdc, td, fs and V1", {Vdc, td, fs, V1}));
     // td fs < 0.5
     QV_TRY(PyValue duty, py_mul(td, fs));
     QV_TRY(bool short_enough, py_lt(duty, k_f0_5));

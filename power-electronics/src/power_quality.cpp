@@ -48,7 +48,7 @@ Result<ValueVec> unpack_pair(const PyValue& pair) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_rectifier_line_harmonics(PyValue circuit, PyValue Id, PyValue h) {
-    QV_CHECK(check_positive_inputs(str_value("Id"), tuple_from_vec({Id})));
+    QV_CHECK(check_positive_inputs("Id", {Id}));
     QV_CHECK(check_phase_word(circuit));
     // A whole number from 1 to 49; each comparison only while the parts before it hold.
     bool order_ok = is_runtime_int(h);
@@ -86,7 +86,7 @@ PyResult pe_rectifier_line_harmonics(PyValue circuit, PyValue Id, PyValue h) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, PyValue alpha) {
-    QV_CHECK(check_positive_inputs(str_value("Id and Vs"), tuple_from_vec({Id, Vs})));
+    QV_CHECK(check_positive_inputs("Id and Vs", {Id, Vs}));
     QV_CHECK(check_phase_word(circuit));
     // 0 <= alpha (the int 0 on the left) and, only when that holds, alpha < pi.
     QV_TRY(bool in_range, py_le(k_i0, alpha));
@@ -166,7 +166,7 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
 // ---------------------------------------------------------------------------
 
 PyResult pe_power_factor_distortion(PyValue THD, PyValue phi) {
-    QV_CHECK(check_nonnegative(str_value("the THD"), tuple_from_vec({THD})));
+    QV_CHECK(check_nonnegative("the THD", {THD}));
     // (-pi) / 2 <= phi and, only when that holds, phi <= pi / 2
     QV_TRY(PyValue neg_pi, py_neg(k_pi));
     QV_TRY(PyValue low, py_truediv(neg_pi, k_i2));
@@ -194,7 +194,7 @@ PyResult pe_power_factor_distortion(PyValue THD, PyValue phi) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_thd_from_harmonics(PyValue V1, PyValue Vh) {
-    QV_CHECK(check_positive_inputs(str_value("the fundamental V1"), tuple_from_vec({V1})));
+    QV_CHECK(check_positive_inputs("the fundamental V1", {V1}));
     // A list of 1 to 12 values; each part only while the parts before it hold.
     bool shaped = Vh.is(Tag::List);
     if (shaped) {

@@ -35,7 +35,7 @@ PyResult mode_word(const PyValue& Vdc) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_ac_voltage_controller(PyValue Vs, PyValue alpha, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("Vs and R"), tuple_from_vec({Vs, R})));
+    QV_CHECK(check_positive_inputs("Vs and R", {Vs, R}));
     QV_CHECK(check_firing_angle(alpha));
     QV_TRY(PyValue two_pi, tls_two_pi());
     QV_TRY(PyValue sqrt2, tls_sqrt2());
@@ -76,7 +76,7 @@ PyResult pe_ac_voltage_controller(PyValue Vs, PyValue alpha, PyValue R) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_three_phase_controlled_rectifier(PyValue VLL, PyValue alpha, PyValue Id) {
-    QV_CHECK(check_positive_inputs(str_value("VLL and Id"), tuple_from_vec({VLL, Id})));
+    QV_CHECK(check_positive_inputs("VLL and Id", {VLL, Id}));
     QV_CHECK(check_firing_angle(alpha));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue sqrt3, tls_sqrt3());
@@ -119,7 +119,7 @@ PyResult pe_three_phase_controlled_rectifier(PyValue VLL, PyValue alpha, PyValue
 // ---------------------------------------------------------------------------
 
 PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyValue alpha) {
-    QV_CHECK(check_positive_inputs(str_value("Vs"), tuple_from_vec({Vs})));
+    QV_CHECK(check_positive_inputs("Vs", {Vs}));
     QV_TRY(PyValue circuits, controlled_circuits());
     QV_TRY(bool known, py_contains(circuits, circuit));
     QV_CHECK(require(known, "circuit: half-wave, full-bridge or semi-converter"));
@@ -183,7 +183,7 @@ PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyVal
 // ---------------------------------------------------------------------------
 
 PyResult pe_three_phase_half_wave_rectifier(PyValue Vph, PyValue f, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("Vph, f and R"), tuple_from_vec({Vph, f, R})));
+    QV_CHECK(check_positive_inputs("Vph, f and R", {Vph, f, R}));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue two_pi, tls_two_pi());
     // Vm = sqrt2 Vph; Vdc = ((3.0 sqrt3) Vm) / (2 pi)

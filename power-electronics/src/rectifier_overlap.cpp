@@ -69,14 +69,14 @@ PyResult overlap_outputs(const PyValue& V, const PyValue& f, const PyValue& Ls, 
 // ---------------------------------------------------------------------------
 
 PyResult pe_three_phase_overlap(PyValue VLL, PyValue f, PyValue Ls, PyValue Id, PyValue alpha) {
-    QV_CHECK(check_positive_inputs(str_value("VLL, f, Ls and Id"), tuple_from_vec({VLL, f, Ls, Id})));
+    QV_CHECK(check_positive_inputs("VLL, f, Ls and Id", {VLL, f, Ls, Id}));
     QV_CHECK(check_firing_angle(alpha));
     return overlap_outputs(VLL, f, Ls, Id, alpha, k_f3,
                            "commutation cannot finish at this current (commutation failure)");
 }
 
 PyResult pe_single_phase_overlap(PyValue Vs, PyValue f, PyValue Ls, PyValue Id, PyValue alpha) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, f, Ls and Id"), tuple_from_vec({Vs, f, Ls, Id})));
+    QV_CHECK(check_positive_inputs("Vs, f, Ls and Id", {Vs, f, Ls, Id}));
     QV_CHECK(check_firing_angle(alpha));
     return overlap_outputs(Vs, f, Ls, Id, alpha, k_f2,
                            "commutation cannot finish within the half-cycle at this current "
@@ -88,7 +88,7 @@ PyResult pe_single_phase_overlap(PyValue Vs, PyValue f, PyValue Ls, PyValue Id, 
 // ---------------------------------------------------------------------------
 
 PyResult pe_three_phase_diode_bridge(PyValue VLL, PyValue f, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("VLL, f and R"), tuple_from_vec({VLL, f, R})));
+    QV_CHECK(check_positive_inputs("VLL, f and R", {VLL, f, R}));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue sqrt3, tls_sqrt3());
     // Vm = sqrt2 VLL; Vdc = (3.0 Vm) / pi

@@ -58,7 +58,7 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
 
 PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue f, PyValue R,
                                            PyValue C, int64_t& halvings) {
-    QV_CHECK(check_positive_inputs(str_value("Vp, f, R and C"), tuple_from_vec({Vp, f, R, C})));
+    QV_CHECK(check_positive_inputs("Vp, f, R and C", {Vp, f, R, C}));
     QV_TRY(PyValue circuits, filter_circuits());
     QV_TRY(bool known, py_contains(circuits, circuit));
     QV_CHECK(require(known, "circuit: half-wave or full-wave"));
@@ -133,7 +133,7 @@ PyResult pe_capacitor_filter_exact(PyValue circuit, PyValue Vp, PyValue f, PyVal
 
 PyResult pe_half_wave_rl_rectifier_counted(PyValue Vs, PyValue f, PyValue R, PyValue L,
                                            int64_t& halvings) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, f, R and L"), tuple_from_vec({Vs, f, R, L})));
+    QV_CHECK(check_positive_inputs("Vs, f, R and L", {Vs, f, R, L}));
     // Vm = sqrt2 Vs; w = 2 pi f
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue Vm, py_mul(sqrt2, Vs));
@@ -181,8 +181,8 @@ PyResult pe_half_wave_rl_rectifier(PyValue Vs, PyValue f, PyValue R, PyValue L) 
 // ---------------------------------------------------------------------------
 
 PyResult pe_pulse_waveform_rms(PyValue A, PyValue D) {
-    QV_CHECK(check_positive_inputs(str_value("the amplitude A"), tuple_from_vec({A})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("the amplitude A", {A}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     // avg = D A; rms = sqrt(D) A
     QV_TRY(PyValue avg, py_mul(D, A));
     QV_TRY(PyValue sqrt_d, math_call("sqrt", D));

@@ -25,7 +25,7 @@ const PyValue k_i0 = int_value(0);
 
 // Lr, Cr, Lm, n, R, f -> fr1, fr2, Rac, Q, k, M.
 PyResult pe_llc_resonant_gain(PyValue Lr, PyValue Cr, PyValue Lm, PyValue n, PyValue R, PyValue f) {
-    QV_CHECK(check_positive_inputs(str_value("Lr, Cr, Lm, n, R and f"), tuple_from_vec({Lr, Cr, Lm, n, R, f})));
+    QV_CHECK(check_positive_inputs("Lr, Cr, Lm, n, R and f", {Lr, Cr, Lm, n, R, f}));
     // Rac = (((8.0 n) n) R) / (pi pi)
     QV_TRY(PyValue eight_n, py_mul(k_f8, n));
     QV_TRY(PyValue eight_n2, py_mul(eight_n, n));
@@ -84,7 +84,7 @@ PyResult pe_llc_resonant_gain(PyValue Lr, PyValue Cr, PyValue Lm, PyValue n, PyV
 
 // Lr, Cr, R, f -> fr, Z0, Q, fn, M.
 PyResult pe_series_resonant_gain(PyValue Lr, PyValue Cr, PyValue R, PyValue f) {
-    QV_CHECK(check_positive_inputs(str_value("Lr, Cr, R and f"), tuple_from_vec({Lr, Cr, R, f})));
+    QV_CHECK(check_positive_inputs("Lr, Cr, R and f", {Lr, Cr, R, f}));
     // fr = (1.0 / sqrt(Lr Cr)) / two_pi
     QV_TRY(PyValue lc, py_mul(Lr, Cr));
     QV_TRY(PyValue root, math_call("sqrt", lc));
@@ -114,7 +114,7 @@ PyResult pe_series_resonant_gain(PyValue Lr, PyValue Cr, PyValue R, PyValue f) {
 
 // V1, V2, n, L, fs, phi -> P, P_max, i0, i_phi, I_rms.
 PyResult pe_dual_active_bridge_power(PyValue V1, PyValue V2, PyValue n, PyValue L, PyValue fs, PyValue phi) {
-    QV_CHECK(check_positive_inputs(str_value("V1, V2, n, L and fs"), tuple_from_vec({V1, V2, n, L, fs})));
+    QV_CHECK(check_positive_inputs("V1, V2, n, L and fs", {V1, V2, n, L, fs}));
     // 0 < phi <= pi / 2, the upper end tested only when the lower holds
     QV_TRY(bool in_range, py_lt(k_i0, phi));
     if (in_range) {
@@ -186,7 +186,7 @@ PyResult pe_dual_active_bridge_power(PyValue V1, PyValue V2, PyValue n, PyValue 
 
 // Vin, Ceq, L, I0 -> Z, f_res, I_min, E_L, E_C, zvs, t_transition, v_reached.
 PyResult pe_zvs_transition(PyValue Vin, PyValue Ceq, PyValue L, PyValue I0) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Ceq, L and I0"), tuple_from_vec({Vin, Ceq, L, I0})));
+    QV_CHECK(check_positive_inputs("Vin, Ceq, L and I0", {Vin, Ceq, L, I0}));
     // Z = sqrt(L / Ceq); w = 1.0 / sqrt(L Ceq); I_min = Vin / Z
     QV_TRY(PyValue l_over_c, py_truediv(L, Ceq));
     QV_TRY(PyValue Z, math_call("sqrt", l_over_c));

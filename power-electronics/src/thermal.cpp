@@ -45,7 +45,7 @@ PyResult pe_thermal_shared_heatsink(PyValue P, PyValue Rjc, PyValue Rcs, PyValue
             QV_CHECK(check_nonnegative(names, tuple_from_vec({std::move(*p)})));
         }
     }
-    QV_CHECK(check_positive_inputs(str_value("the thermal resistances and Ta"), tuple_from_vec({Rjc, Rcs, Rsa, Ta})));
+    QV_CHECK(check_positive_inputs("the thermal resistances and Ta", {Rjc, Rcs, Rsa, Ta}));
     // P_total = ((0.0 + P[0]) + P[1]) + ...
     PyValue P_total = k_f0;
     {
@@ -84,7 +84,7 @@ PyResult pe_thermal_shared_heatsink(PyValue P, PyValue Rjc, PyValue Rcs, PyValue
 
 PyResult pe_foster_transient_thermal(PyValue R, PyValue tau, PyValue P, PyValue tp) {
     QV_CHECK(check_foster_network(R, tau));
-    QV_CHECK(check_positive_inputs(str_value("P and tp"), tuple_from_vec({P, tp})));
+    QV_CHECK(check_positive_inputs("P and tp", {P, tp}));
     PyValue Zth = k_f0;
     PyValue Rth_total = k_f0;
     QV_TRY(PyValue n, py_len(R));
@@ -117,7 +117,7 @@ PyResult pe_foster_transient_thermal(PyValue R, PyValue tau, PyValue P, PyValue 
 
 PyResult pe_foster_periodic_pulses(PyValue R, PyValue tau, PyValue P, PyValue tp, PyValue T) {
     QV_CHECK(check_foster_network(R, tau));
-    QV_CHECK(check_positive_inputs(str_value("P, tp and T"), tuple_from_vec({P, tp, T})));
+    QV_CHECK(check_positive_inputs("P, tp and T", {P, tp, T}));
     QV_TRY(bool shorter, py_lt(tp, T));
     QV_CHECK(require(shorter, "the pulse must be shorter than the period"));
     PyValue dT_peak = k_f0;

@@ -39,7 +39,7 @@ PyResult skin_depth(const PyValue& rho, const PyValue& f) {
 // Bessel functions summed as power series: delta, d_over_delta, Rdc, Rac,
 // ratio.
 PyResult pe_skin_effect_round_wire(PyValue d, PyValue f, PyValue rho, PyValue length) {
-    QV_CHECK(check_positive_inputs(str_value("d, f, rho and length"), tuple_from_vec({d, f, rho, length})));
+    QV_CHECK(check_positive_inputs("d, f, rho and length", {d, f, rho, length}));
     QV_TRY(PyValue delta, skin_depth(rho, f));
     // r = d / 2.0; the series holds up to r / delta = 10.0 (inclusive).
     QV_TRY(PyValue r, py_truediv(d, k_f2));
@@ -82,7 +82,7 @@ PyResult pe_skin_effect_round_wire(PyValue d, PyValue f, PyValue rho, PyValue le
 // A = (sinh 2D + sin 2D) / (cosh 2D - cos 2D), B = (sinh D - sin D) / (cosh D + cos D):
 // delta, Delta, FR.
 PyResult pe_dowell_proximity_factor(PyValue h, PyValue f, PyValue rho, PyValue m) {
-    QV_CHECK(check_positive_inputs(str_value("h, f and rho"), tuple_from_vec({h, f, rho})));
+    QV_CHECK(check_positive_inputs("h, f and rho", {h, f, rho}));
     // m an integer (not a float) with 1 <= m <= 30, tested left to right.
     bool layers_ok = is_runtime_integer(m);
     if (layers_ok) {

@@ -35,10 +35,13 @@ namespace {
 
 // Every op the tool answers, one row each.
 constexpr qvjson::OpRow kOps[] = {
-    {"solve", qvjson::op_solve},
+    {"solve", qvjson::op_solve, qvjson::op_solve_line},
 };
 
 void answer_line(const qv::Model& model, std::string_view line, std::string& out) {
+    for (const qvjson::OpRow& row : kOps) {
+        if (row.line != nullptr && row.line(model, line, out)) return;
+    }
     qv::Result<qv::JsonValue> parsed = qv::json_parse(line);
     if (!parsed.ok()) {
         qvjson::write_unrecognized("not a JSON request: " + parsed.error().message, out);
