@@ -189,6 +189,7 @@ void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, Nativ
                 // repr of x + 0.0 (so -0.0 reads 0.0).
                 output.value.kind = JsonKind::Number;
                 float_repr_append(output.value.text, v.as_float() + 0.0);
+                output.float_text = true;
             } else {
                 output.value = value_to_json(v);
             }

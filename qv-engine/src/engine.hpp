@@ -163,6 +163,7 @@ struct AnswerTexts {
     std::vector<std::string> output_heads;  // per output: ["<symbol>",
     std::vector<std::string> output_tails;  // per output: ,"<unit of its kind>"]
     std::vector<std::string> output_units;  // per output: the unit of its kind (kind_unit_text)
+    std::vector<std::size_t> first_output;  // per output: the first output of the same symbol
     std::size_t primary_output = 0;         // the first output of the primary's symbol; outputs.size() when none
     std::string primary_unit;               // its unit ("" when none)
     std::vector<std::size_t> first_input;   // per input: the first input of the same symbol

@@ -153,6 +153,14 @@ std::shared_ptr<const AnswerTexts> make_answer_texts(const Model& model, const P
         tail += ']';
         texts->output_tails.push_back(std::move(tail));
         texts->output_units.push_back(std::move(unit));
+        std::size_t first = k;
+        for (std::size_t j = 0; j < k; ++j) {
+            if (procedure.outputs[j].symbol == spec.symbol) {
+                first = j;
+                break;
+            }
+        }
+        texts->first_output.push_back(first);
         if (texts->primary_output == procedure.outputs.size() && spec.symbol == procedure.primary) {
             texts->primary_output = k;
         }
@@ -208,21 +216,21 @@ void write_draft_json(const AnswerDraft& draft, std::string& out) {
     const bool solved = !outcome.nan_output && outcome.residual <= 1e-9;
     if (solved) {
         out += "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":";
-        // The value of the first output named as the primary, when it is a finite number.
-        std::optional<double> value;
+        // The value of the first output named as the primary, when it is a
+        // finite number: read and written again as a double (a text that is
+        // already a double's repr is that text).
+        const std::size_t before = out.size();
         for (const NativeOutput& o : outputs) {
             if (o.name != procedure.primary) continue;
-            if (o.value.is_number()) {
+            if (o.float_text) {
+                out += o.value.text;
+            } else if (o.value.is_number()) {
                 std::optional<double> x = decimal_to_f64(o.value.text);
-                if (x && std::isfinite(*x)) value = *x;
+                if (x && std::isfinite(*x)) float_repr_append(out, *x);
             }
             break;
         }
-        if (value) {
-            float_repr_append(out, *value);
-        } else {
-            put_null(out);
-        }
+        if (out.size() == before) put_null(out);
     } else {
         put_head(out, k_outcome_internal_error, k_check_message);
         put_null(out);
@@ -240,12 +248,18 @@ void write_draft_json(const AnswerDraft& draft, std::string& out) {
     }
     if (solved && !outputs.empty()) {
         out += ",\"values\":[";
-        bool first = true;
-        for (const NativeOutput& o : outputs) {
-            if (!first) out += ',';
-            first = false;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const NativeOutput& o = outputs[i];
+            if (i > 0) out += ',';
+            // The first declared output of the name; bodies return them in
+            // their declared order, so position i is tried first.
             std::size_t k = 0;
-            while (k < procedure.outputs.size() && procedure.outputs[k].symbol != o.name) ++k;
+            if (i >= procedure.outputs.size() || procedure.outputs[i].symbol != o.name ||
+                texts.first_output[i] != i) {
+                while (k < procedure.outputs.size() && procedure.outputs[k].symbol != o.name) ++k;
+            } else {
+                k = i;
+            }
             if (k < procedure.outputs.size()) {
                 out += texts.output_heads[k];
                 put_json(out, o.value);

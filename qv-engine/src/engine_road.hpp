@@ -29,15 +29,15 @@ namespace qv {
 // The SI value of a number input; the input's position in the procedure
 // names it (its symbol is the name the request wrote).
 struct SiSlot {
-    std::size_t input = 0;
-    double value = 0.0;
+    std::size_t input;
+    double value;
 };
 
 // The number inputs in the order their names first appeared; the first
 // kInline live in place.
 struct SiList {
     static constexpr std::size_t kInline = 16;
-    std::array<SiSlot, kInline> inline_slots{};
+    std::array<SiSlot, kInline> inline_slots;  // the first `count` are set
     std::vector<SiSlot> more;
     std::size_t count = 0;
 

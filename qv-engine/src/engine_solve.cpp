@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace qv {
 
@@ -40,19 +41,20 @@ std::string inputs_list_text(const Procedure& procedure) {
     return out;
 }
 
-// The coerced value of each input by position, set or not; a few in place.
+// The coerced value of each input by position, made when the input is
+// given; a few in place.
 struct CoercedSlots {
     static constexpr std::size_t kInline = 8;
-    std::array<CoercedValue, kInline> inline_values{};
-    std::vector<CoercedValue> more;
+    std::array<std::optional<CoercedValue>, kInline> inline_values{};
+    std::vector<std::optional<CoercedValue>> more;
     std::array<const CoercedValue*, kInline> inline_set{};
     std::vector<const CoercedValue*> more_set;
-    std::span<CoercedValue> values;
-    std::span<const CoercedValue*> set;  // set[i]: &values[i] once input i has a value
+    std::span<std::optional<CoercedValue>> values;
+    std::span<const CoercedValue*> set;  // set[i]: input i's value once it has one
 
     explicit CoercedSlots(std::size_t n) {
         if (n <= kInline) {
-            values = std::span<CoercedValue>(inline_values.data(), n);
+            values = std::span<std::optional<CoercedValue>>(inline_values.data(), n);
             set = std::span<const CoercedValue*>(inline_set.data(), n);
         } else {
             more.resize(n);
@@ -63,6 +65,22 @@ struct CoercedSlots {
     }
     CoercedSlots(const CoercedSlots&) = delete;
     CoercedSlots& operator=(const CoercedSlots&) = delete;
+
+    // Input i's value becomes coerced_number(x).
+    void put_number(std::size_t i, double x) {
+        std::optional<CoercedValue>& v = values[i];
+        if (!v) {
+            v.emplace();  // a new value has the Number tag and nothing else
+        } else {
+            *v = CoercedValue{};
+        }
+        v->number = x;
+        set[i] = &*v;
+    }
+    void put(std::size_t i, CoercedValue value) {
+        values[i] = std::move(value);
+        set[i] = &*values[i];
+    }
 };
 
 // The thread's hook outcome, reused from solve to solve so that its output
@@ -191,8 +209,7 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
                 }
             }
             if (!seen) si.push_back(SiSlot{at, si_value});
-            slots.values[at] = coerced_number(si_value);
-            slots.set[at] = &slots.values[at];
+            slots.put_number(at, si_value);
             continue;
         }
 
@@ -209,8 +226,7 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
             }
             return;
         }
-        slots.values[at] = value.take();
-        slots.set[at] = &slots.values[at];
+        slots.put(at, value.take());
     }
 
     // 2. Required inputs.

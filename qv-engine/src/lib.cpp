@@ -10,7 +10,9 @@
 
 #include <unicode/uchar.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -143,11 +145,41 @@ struct InPlaceReader {
         return true;
     }
 
+    // Skips bytes that stand for themselves in a string: ASCII other than
+    // the quote, the backslash and the control characters; eight at a time.
+    void skip_plain() {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t ones = 0x0101010101010101ULL;
+            constexpr uint64_t highs = 0x8080808080808080ULL;
+            while (text.size() - at >= 8) {
+                uint64_t w = 0;
+                std::memcpy(&w, text.data() + at, sizeof w);
+                const uint64_t q = w ^ (ones * static_cast<unsigned char>('"'));
+                const uint64_t b = w ^ (ones * static_cast<unsigned char>('\\'));
+                // The lowest marked byte is exact: a control, quote or
+                // backslash byte, or one with the high bit.
+                const uint64_t marks = ((w - ones * 0x20) & ~w & highs) | ((q - ones) & ~q & highs) |
+                                       ((b - ones) & ~b & highs) | (w & highs);
+                if (marks != 0) {
+                    at += static_cast<std::size_t>(std::countr_zero(marks) >> 3);
+                    return;
+                }
+                at += 8;
+            }
+        }
+        while (at < text.size()) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return;
+            ++at;
+        }
+    }
+
     // A string without escapes or control characters, in valid UTF-8.
     bool string(std::string_view& out) {
         if (!take('"')) return false;
         const std::size_t start = at;
         for (;;) {
+            skip_plain();
             if (at >= text.size()) return false;
             const auto c = static_cast<unsigned char>(text[at]);
             if (c == '"') break;

@@ -165,6 +165,7 @@ enum class NativeStatus : uint8_t {
 struct NativeOutput {
     std::string name;
     JsonValue value;
+    bool float_text = false;  // value is a number whose text is float_repr of a finite double
 };
 
 // The result of one hook call; exactly the fields of its status are meaningful.
