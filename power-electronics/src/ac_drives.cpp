@@ -39,7 +39,7 @@ PyResult check_finite_current(const PyValue& x) {
     bool ok = x.is(Tag::Bool) || x.is(Tag::Int) || x.is(Tag::BigInt) || x.is(Tag::Float);
     if (ok) ok = !x.is(Tag::Bool);
     if (ok) {
-        QV_TRY(PyValue finite, math_call("isfinite", x));
+        QV_TRY(PyValue finite, math_call(MathFn::Isfinite, x));
         ok = py_truth(finite);
     }
     return require(ok, "every input must be a finite number");
@@ -134,7 +134,7 @@ PyResult pe_pmsm_mtpa(PyValue Ld, PyValue Lq, PyValue psi_f, PyValue p, PyValue 
     QV_TRY(PyValue t3, py_mul(t2, Is));
     QV_TRY(PyValue t4, py_mul(t3, Is));
     QV_TRY(PyValue radicand, py_add(psi_sq, t4));
-    QV_TRY(PyValue root, math_call("sqrt", radicand));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, radicand));
     QV_TRY(PyValue numerator, py_sub(psi_f, root));
     QV_TRY(PyValue denominator, py_mul(k_f4, dL));
     QV_TRY(PyValue id, py_truediv(numerator, denominator));
@@ -142,12 +142,12 @@ PyResult pe_pmsm_mtpa(PyValue Ld, PyValue Lq, PyValue psi_f, PyValue p, PyValue 
     QV_TRY(PyValue is_sq, py_mul(Is, Is));
     QV_TRY(PyValue id_sq, py_mul(id, id));
     QV_TRY(PyValue iq_sq, py_sub(is_sq, id_sq));
-    QV_TRY(PyValue iq, math_call("sqrt", iq_sq));
+    QV_TRY(PyValue iq, math_call(MathFn::Sqrt, iq_sq));
     QV_TRY(PyValue Te, dq_torque(p, psi_f, Ld, Lq, id, iq));
     // beta_deg = degrees(atan2(-id, iq))
     QV_TRY(PyValue neg_id, py_neg(id));
     QV_TRY(PyValue beta, math_atan2(neg_id, iq));
-    QV_TRY(PyValue beta_deg, math_call("degrees", beta));
+    QV_TRY(PyValue beta_deg, math_call(MathFn::Degrees, beta));
     // Te_id0 = ((1.5 p) psi_f) Is
     QV_TRY(PyValue scale, py_mul(k_f1_5, p));
     QV_TRY(PyValue scale_psi, py_mul(scale, psi_f));
@@ -203,7 +203,7 @@ PyResult pe_pmsm_field_weakening(PyValue Ls, PyValue psi_f, PyValue p, PyValue I
     QV_TRY(PyValue imax_sq, py_mul(Imax, Imax));
     QV_TRY(PyValue id_sq, py_mul(id, id));
     QV_TRY(PyValue iq_sq, py_sub(imax_sq, id_sq));
-    QV_TRY(PyValue iq, math_call("sqrt", iq_sq));
+    QV_TRY(PyValue iq, math_call(MathFn::Sqrt, iq_sq));
     // T = ((1.5 p) psi_f) iq
     QV_TRY(PyValue scale, py_mul(k_f1_5, p));
     QV_TRY(PyValue scale_psi, py_mul(scale, psi_f));

@@ -27,7 +27,7 @@ Result<bool> finite_number(const PyValue& x) {
     if (x.is(Tag::Float)) return std::isfinite(x.as_float());
     if (x.is(Tag::Int)) return true;
     if (!x.is(Tag::BigInt)) return false;
-    QV_TRY(PyValue finite, math_call("isfinite", x));
+    QV_TRY(PyValue finite, math_call(MathFn::Isfinite, x));
     return py_truth(finite);
 }
 

@@ -65,12 +65,12 @@ PyResult pe_dc_motor_armature_ripple(PyValue Vs, PyValue D, PyValue fs, PyValue 
     QV_TRY(PyValue neg_d, py_neg(D));
     QV_TRY(PyValue on_time_max, py_mul(neg_d, T));
     QV_TRY(PyValue on_ratio_max, py_truediv(on_time_max, tau));
-    QV_TRY(PyValue on_decay, math_call("exp", on_ratio_max));
+    QV_TRY(PyValue on_decay, math_call(MathFn::Exp, on_ratio_max));
     QV_TRY(PyValue on_rise, py_sub(k_f1, on_decay));
     QV_TRY(PyValue numerator_max, py_mul(stall_max, on_rise));
     QV_TRY(PyValue neg_t, py_neg(T));
     QV_TRY(PyValue period_ratio_max, py_truediv(neg_t, tau));
-    QV_TRY(PyValue period_decay, math_call("exp", period_ratio_max));
+    QV_TRY(PyValue period_decay, math_call(MathFn::Exp, period_ratio_max));
     QV_TRY(PyValue period_rise, py_sub(k_f1, period_decay));
     QV_TRY(PyValue supply_max, py_truediv(numerator_max, period_rise));
     QV_TRY(PyValue emf_max, py_truediv(Ea, Ra));
@@ -79,11 +79,11 @@ PyResult pe_dc_motor_armature_ripple(PyValue Vs, PyValue D, PyValue fs, PyValue 
     QV_TRY(PyValue stall_min, py_truediv(Vs, Ra));
     QV_TRY(PyValue on_time_min, py_mul(D, T));
     QV_TRY(PyValue on_ratio_min, py_truediv(on_time_min, tau));
-    QV_TRY(PyValue on_growth, math_call("exp", on_ratio_min));
+    QV_TRY(PyValue on_growth, math_call(MathFn::Exp, on_ratio_min));
     QV_TRY(PyValue on_excess, py_sub(on_growth, k_f1));
     QV_TRY(PyValue numerator_min, py_mul(stall_min, on_excess));
     QV_TRY(PyValue period_ratio_min, py_truediv(T, tau));
-    QV_TRY(PyValue period_growth, math_call("exp", period_ratio_min));
+    QV_TRY(PyValue period_growth, math_call(MathFn::Exp, period_ratio_min));
     QV_TRY(PyValue period_excess, py_sub(period_growth, k_f1));
     QV_TRY(PyValue supply_min, py_truediv(numerator_min, period_excess));
     QV_TRY(PyValue emf_min, py_truediv(Ea, Ra));
@@ -150,7 +150,7 @@ PyResult pe_dc_drive_controlled_rectifier(PyValue converter, PyValue Vs, PyValue
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue k_sqrt2, py_mul(k, sqrt2));
     QV_TRY(PyValue peak_term, py_mul(k_sqrt2, Vs));
-    QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+    QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue product, py_mul(peak_term, cos_alpha));
     QV_TRY(PyValue raw_va, py_truediv(product, k_pi));
     QV_TRY(PyValue Va, snap_to_zero(raw_va, Vs));

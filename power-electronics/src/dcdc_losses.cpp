@@ -96,11 +96,11 @@ PyResult pe_boost_nonideal_gain(PyValue Vin, PyValue D, PyValue R, PyValue RL) {
     QV_TRY(PyValue IL, py_truediv(Vout, r_off));
     // D_peak = 1.0 - sqrt(RL / R)
     QV_TRY(PyValue rl_r, py_truediv(RL, R));
-    QV_TRY(PyValue root_rl_r, math_call("sqrt", rl_r));
+    QV_TRY(PyValue root_rl_r, math_call(MathFn::Sqrt, rl_r));
     QV_TRY(PyValue D_peak, py_sub(k_f1, root_rl_r));
     // M_max = 0.5 sqrt(R / RL)
     QV_TRY(PyValue r_rl, py_truediv(R, RL));
-    QV_TRY(PyValue root_r_rl, math_call("sqrt", r_rl));
+    QV_TRY(PyValue root_r_rl, math_call(MathFn::Sqrt, r_rl));
     QV_TRY(PyValue M_max, py_mul(k_f0_5, root_r_rl));
     return finish_outputs(output_dict({{"M", M},
                                        {"Vout", Vout},

@@ -99,7 +99,7 @@ PyResult pe_rc_snubber_ringing(PyValue f0, PyValue f1, PyValue Cadd, PyValue k, 
     QV_TRY(PyValue Lp, py_truediv(k_f1, omega_sq_c));
     // Rs = sqrt(Lp / Cp)
     QV_TRY(PyValue l_over_c, py_truediv(Lp, Cp));
-    QV_TRY(PyValue Rs, math_call("sqrt", l_over_c));
+    QV_TRY(PyValue Rs, math_call(MathFn::Sqrt, l_over_c));
     // Cs = k Cp
     QV_TRY(PyValue Cs, py_mul(k, Cp));
     // P_R = Cs V V fs: the whole of Cs V^2 each cycle

@@ -169,7 +169,7 @@ PyResult pe_igbt_inverter_conduction_losses(PyValue Ip, PyValue M, PyValue phi, 
     QV_CHECK(require(angle_ok, "the power-factor angle must lie between -90 and 90 degrees"));
     QV_CHECK(check_nonnegative("Vce0, rce, VF0 and rF", {Vce0, rce, VF0, rF}));
     // m = M cos(phi)
-    QV_TRY(PyValue c, math_call("cos", phi));
+    QV_TRY(PyValue c, math_call(MathFn::Cos, phi));
     QV_TRY(PyValue m, py_mul(M, c));
     QV_TRY(PyValue P_igbt, device_loss(Vce0, rce, Ip, m, true));
     QV_TRY(PyValue P_diode, device_loss(VF0, rF, Ip, m, false));

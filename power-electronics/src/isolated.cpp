@@ -95,7 +95,7 @@ PyResult pe_flyback_dcm_design(PyValue Vin, PyValue Po, PyValue eff, PyValue fs,
     QV_TRY(PyValue I_pk, py_truediv(volt_on_again, lm_fs));
     // I_rms = I_pk sqrt(D / 3.0)
     QV_TRY(PyValue third, py_truediv(D, k_f3));
-    QV_TRY(PyValue root, math_call("sqrt", third));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, third));
     QV_TRY(PyValue I_rms, py_mul(I_pk, root));
     // I_avg = Pin / Vin; E_cycle = Pin / fs
     QV_TRY(PyValue I_avg, py_truediv(Pin, Vin));

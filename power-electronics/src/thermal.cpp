@@ -97,7 +97,7 @@ PyResult pe_foster_transient_thermal(PyValue R, PyValue tau, PyValue P, PyValue 
         QV_TRY(PyValue neg_tp, py_neg(tp));
         QV_TRY(PyValue x, py_truediv(neg_tp, taui));
         // Zth += R[i] (1.0 - exp(x))
-        QV_TRY(PyValue decay, math_call("exp", x));
+        QV_TRY(PyValue decay, math_call(MathFn::Exp, x));
         QV_TRY(PyValue charged, py_sub(k_f1, decay));
         QV_TRY(PyValue term, py_mul(Ri, charged));
         QV_TRY(Zth, py_iadd(Zth, term));
@@ -132,12 +132,12 @@ PyResult pe_foster_periodic_pulses(PyValue R, PyValue tau, PyValue P, PyValue tp
         // a = -expm1((-tp) / tau[i]): 1 - e^(-tp/tau) at full accuracy
         QV_TRY(PyValue neg_tp, py_neg(tp));
         QV_TRY(PyValue on_ratio, py_truediv(neg_tp, taui));
-        QV_TRY(PyValue on_m1, math_call("expm1", on_ratio));
+        QV_TRY(PyValue on_m1, math_call(MathFn::Expm1, on_ratio));
         QV_TRY(PyValue a, py_neg(on_m1));
         // b = -expm1((-T) / tau[i])
         QV_TRY(PyValue neg_T, py_neg(T));
         QV_TRY(PyValue period_ratio, py_truediv(neg_T, taui));
-        QV_TRY(PyValue period_m1, math_call("expm1", period_ratio));
+        QV_TRY(PyValue period_m1, math_call(MathFn::Expm1, period_ratio));
         QV_TRY(PyValue b, py_neg(period_m1));
         // dT_peak += ((P R[i]) a) / b
         QV_TRY(PyValue PR, py_mul(P, Ri));
@@ -150,7 +150,7 @@ PyResult pe_foster_periodic_pulses(PyValue R, PyValue tau, PyValue P, PyValue tp
         QV_TRY(PyValue off_time, py_sub(T, tp));
         QV_TRY(PyValue neg_off, py_neg(off_time));
         QV_TRY(PyValue off_ratio, py_truediv(neg_off, taui));
-        QV_TRY(PyValue off_decay, math_call("exp", off_ratio));
+        QV_TRY(PyValue off_decay, math_call(MathFn::Exp, off_ratio));
         QV_TRY(PyValue decayed, py_mul(PRa_again, off_decay));
         QV_TRY(PyValue min_term, py_truediv(decayed, b));
         QV_TRY(dT_min, py_iadd(dT_min, min_term));
