@@ -44,6 +44,14 @@ Result<std::string> check_message(const PyValue& names, std::string_view suffix)
 // One item of a group check: whether it passes (finite_number, then 0 < x
 // or 0 <= x), or the runtime failure of the comparison.
 Result<bool> item_passes(const PyValue& item, bool strict) {
+    if (item.is(Tag::Float)) {
+        // A float: finite, then 0 < x (or 0 <= x) as py_lt/py_le compare an
+        // int with a float, with their one work unit.
+        const double x = item.as_float();
+        if (!std::isfinite(x)) return false;
+        QV_CHECK(work_tick());
+        return strict ? 0.0 < x : 0.0 <= x;
+    }
     QV_TRY(bool condition, finite_number(item));
     if (!condition) return false;
     const PyValue zero = int_value(0);

@@ -90,7 +90,14 @@ void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOu
 
 void dispatch_by_position(const Procedure& procedure, std::span<const CoercedValue* const> inputs,
                           NativeOutcome& out) {
-    const ProcedureRow* row = find_procedure_row(procedure.key);
+    // The row of the thread's last procedure is kept: callers solve one
+    // capability many times in a row (figures, self-test, streams).
+    thread_local const ProcedureRow* last_row = nullptr;
+    const ProcedureRow* row = last_row;
+    if (row == nullptr || row->key != procedure.key) {
+        row = find_procedure_row(procedure.key);
+        if (row != nullptr) last_row = row;
+    }
     if (row == nullptr || inputs.size() != procedure.inputs.size()) {
         reset_outcome(out);
         return;

@@ -320,10 +320,28 @@ struct EntryViews {
     }
 };
 
+// The procedure of the key: the thread's last one when the key is the
+// same (callers solve one capability many times in a row), else looked up.
+const Procedure* procedure_of(const Model& model, std::string_view key) {
+    thread_local const Model* last_model = nullptr;
+    thread_local std::size_t last_index = 0;
+    // A model is read-only once loaded, so the index found for a key stays
+    // the first procedure of that key.
+    if (last_model == &model && last_index < model.procedures.size() && model.procedures[last_index].key == key) {
+        return &model.procedures[last_index];
+    }
+    const Procedure* found = find_procedure(model, key);
+    if (found != nullptr) {
+        last_model = &model;
+        last_index = static_cast<std::size_t>(found - model.procedures.data());
+    }
+    return found;
+}
+
 }  // namespace
 
 void solve_draft(const Model& model, std::string_view key, std::span<const InputView> inputs, AnswerDraft& draft) {
-    if (const Procedure* procedure = find_procedure(model, key)) {
+    if (const Procedure* procedure = procedure_of(model, key)) {
         solve_procedure(model, *procedure, inputs, draft);
         return;
     }
