@@ -1,7 +1,15 @@
 // One solve per capability of the built-in model: the first stored SOLVED
-// question of each procedure, from its request's JSON text to the answer's
-// JSON text. Named solve/<key>, so the median and the slowest capability can
-// be read off the report.
+// question of each procedure, from its request line to the answer's JSON
+// text, with the heap allocations per request as the counter "allocs".
+//
+//   solve/<key>         the request line read in place (solve_request_line),
+//                       the road qvjson takes
+//   solve_record/<key>  the line parsed into a JSON document, read into
+//                       input entries, solved into an answer record and
+//                       written (the road of callers that hold JSON values)
+//
+// The median and the slowest capability can be read off the report.
+#include "alloc_count.hpp"
 #include "builtin.hpp"
 #include "engine.hpp"
 #include "json.hpp"
@@ -15,18 +23,43 @@
 
 namespace {
 
-void solve_request_text(benchmark::State& state, const std::string& text) {
+void require_solved(const std::string& out, const std::string& text) {
+    if (out.find("\"SOLVED\"") == std::string::npos) throw std::logic_error("did not solve: " + text);
+}
+
+void solve_line(benchmark::State& state, const std::string& text) {
     const qv::Model& model = qv::builtin_model();
     std::string out;
+    out.reserve(4096);
+    uint64_t allocations = 0;
     for (auto _ : state) {
+        out.clear();
+        const uint64_t before = bench::allocations();
+        if (!qv::solve_request_line(model, text, out)) throw std::logic_error("not read in place: " + text);
+        allocations += bench::allocations() - before;
+        benchmark::DoNotOptimize(out.data());
+    }
+    require_solved(out, text);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+void solve_record(benchmark::State& state, const std::string& text) {
+    const qv::Model& model = qv::builtin_model();
+    std::string out;
+    out.reserve(4096);
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        out.clear();
+        const uint64_t before = bench::allocations();
         qv::Result<qv::JsonValue> request = qv::json_parse(text);
         qv::SolveRequest r = qv::read_solve_request(request.value());
         qv::SolveAnswer answer = qv::solve(model, r.key, r.inputs, r.target);
-        out.clear();
         qv::write_answer_json(answer, out);
+        allocations += bench::allocations() - before;
         benchmark::DoNotOptimize(out.data());
     }
-    if (out.find("\"SOLVED\"") == std::string::npos) throw std::logic_error("did not solve: " + text);
+    require_solved(out, text);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 const bool registered = [] {
@@ -39,9 +72,12 @@ const bool registered = [] {
         if (!outcome || outcome->text != "SOLVED" || !key || !inputs) continue;
         if (!seen.insert(key->text).second) continue;
         qv::JsonValue request = qv::json_object();
+        qv::json_set(request, "op", qv::json_string("solve"));
         qv::json_set(request, "key", *key);
         qv::json_set(request, "inputs", *inputs);
-        benchmark::RegisterBenchmark(("solve/" + key->text).c_str(), solve_request_text, qv::json_write(request));
+        const std::string text = qv::json_write(request);
+        benchmark::RegisterBenchmark(("solve/" + key->text).c_str(), solve_line, text);
+        benchmark::RegisterBenchmark(("solve_record/" + key->text).c_str(), solve_record, text);
     }
     return true;
 }();

@@ -39,7 +39,7 @@ PyResult check_finite_current(const PyValue& x) {
     bool ok = x.is(Tag::Bool) || x.is(Tag::Int) || x.is(Tag::BigInt) || x.is(Tag::Float);
     if (ok) ok = !x.is(Tag::Bool);
     if (ok) {
-        QV_TRY(PyValue finite, math_call("isfinite", x));
+        QV_TRY(PyValue finite, math_call(MathFn::Isfinite, x));
         ok = py_truth(finite);
     }
     return require(ok, "every input must be a finite number");
@@ -64,8 +64,8 @@ PyResult dq_torque(const PyValue& p, const PyValue& psi_f, const PyValue& Ld, co
 
 PyResult pe_pmsm_dq_model(PyValue Rs, PyValue Ld, PyValue Lq, PyValue psi_f, PyValue p, PyValue id, PyValue iq,
                           PyValue omega_m) {
-    QV_CHECK(check_positive_inputs(str_value("Ld, Lq, psi_f and omega_m"), tuple_from_vec({Ld, Lq, psi_f, omega_m})));
-    QV_CHECK(check_nonnegative(str_value("Rs"), tuple_from_vec({Rs})));
+    QV_CHECK(check_positive_inputs("Ld, Lq, psi_f and omega_m", {Ld, Lq, psi_f, omega_m}));
+    QV_CHECK(check_nonnegative("Rs", {Rs}));
     QV_CHECK(check_pole_pairs(p));
     QV_CHECK(check_finite_current(id));
     QV_CHECK(check_finite_current(iq));
@@ -121,7 +121,7 @@ PyResult pe_pmsm_dq_model(PyValue Rs, PyValue Ld, PyValue Lq, PyValue psi_f, PyV
 // ---------------------------------------------------------------------------
 
 PyResult pe_pmsm_mtpa(PyValue Ld, PyValue Lq, PyValue psi_f, PyValue p, PyValue Is) {
-    QV_CHECK(check_positive_inputs(str_value("Ld, Lq, psi_f and Is"), tuple_from_vec({Ld, Lq, psi_f, Is})));
+    QV_CHECK(check_positive_inputs("Ld, Lq, psi_f and Is", {Ld, Lq, psi_f, Is}));
     QV_CHECK(check_pole_pairs(p));
     QV_TRY(bool salient, py_lt(Ld, Lq));
     QV_CHECK(require(salient, "MTPA with negative id needs a salient machine with Lq > Ld"));
@@ -134,7 +134,7 @@ PyResult pe_pmsm_mtpa(PyValue Ld, PyValue Lq, PyValue psi_f, PyValue p, PyValue 
     QV_TRY(PyValue t3, py_mul(t2, Is));
     QV_TRY(PyValue t4, py_mul(t3, Is));
     QV_TRY(PyValue radicand, py_add(psi_sq, t4));
-    QV_TRY(PyValue root, math_call("sqrt", radicand));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, radicand));
     QV_TRY(PyValue numerator, py_sub(psi_f, root));
     QV_TRY(PyValue denominator, py_mul(k_f4, dL));
     QV_TRY(PyValue id, py_truediv(numerator, denominator));
@@ -142,12 +142,12 @@ PyResult pe_pmsm_mtpa(PyValue Ld, PyValue Lq, PyValue psi_f, PyValue p, PyValue 
     QV_TRY(PyValue is_sq, py_mul(Is, Is));
     QV_TRY(PyValue id_sq, py_mul(id, id));
     QV_TRY(PyValue iq_sq, py_sub(is_sq, id_sq));
-    QV_TRY(PyValue iq, math_call("sqrt", iq_sq));
+    QV_TRY(PyValue iq, math_call(MathFn::Sqrt, iq_sq));
     QV_TRY(PyValue Te, dq_torque(p, psi_f, Ld, Lq, id, iq));
     // beta_deg = degrees(atan2(-id, iq))
     QV_TRY(PyValue neg_id, py_neg(id));
     QV_TRY(PyValue beta, math_atan2(neg_id, iq));
-    QV_TRY(PyValue beta_deg, math_call("degrees", beta));
+    QV_TRY(PyValue beta_deg, math_call(MathFn::Degrees, beta));
     // Te_id0 = ((1.5 p) psi_f) Is
     QV_TRY(PyValue scale, py_mul(k_f1_5, p));
     QV_TRY(PyValue scale_psi, py_mul(scale, psi_f));
@@ -161,8 +161,8 @@ PyResult pe_pmsm_mtpa(PyValue Ld, PyValue Lq, PyValue psi_f, PyValue p, PyValue 
 // ---------------------------------------------------------------------------
 
 PyResult pe_pmsm_field_weakening(PyValue Ls, PyValue psi_f, PyValue p, PyValue Imax, PyValue Vmax, PyValue omega) {
-    QV_CHECK(check_positive_inputs(str_value("Ls, psi_f, Imax, Vmax and omega"),
-                                   tuple_from_vec({Ls, psi_f, Imax, Vmax, omega})));
+    QV_CHECK(check_positive_inputs("Ls, psi_f, Imax, Vmax and omega",
+                                   {Ls, psi_f, Imax, Vmax, omega}));
     QV_CHECK(check_pole_pairs(p));
     QV_TRY(PyValue ls_imax, py_mul(Ls, Imax));
     QV_TRY(bool bounded, py_lt(ls_imax, psi_f));
@@ -203,7 +203,7 @@ PyResult pe_pmsm_field_weakening(PyValue Ls, PyValue psi_f, PyValue p, PyValue I
     QV_TRY(PyValue imax_sq, py_mul(Imax, Imax));
     QV_TRY(PyValue id_sq, py_mul(id, id));
     QV_TRY(PyValue iq_sq, py_sub(imax_sq, id_sq));
-    QV_TRY(PyValue iq, math_call("sqrt", iq_sq));
+    QV_TRY(PyValue iq, math_call(MathFn::Sqrt, iq_sq));
     // T = ((1.5 p) psi_f) iq
     QV_TRY(PyValue scale, py_mul(k_f1_5, p));
     QV_TRY(PyValue scale_psi, py_mul(scale, psi_f));
@@ -227,8 +227,8 @@ PyResult pe_pmsm_field_weakening(PyValue Ls, PyValue psi_f, PyValue p, PyValue I
 
 PyResult pe_induction_motor_vf(PyValue V_rated, PyValue f_rated, PyValue poles, PyValue n_rated, PyValue f,
                                PyValue T_ratio) {
-    QV_CHECK(check_positive_inputs(str_value("V_rated, f_rated, n_rated, f and T_ratio"),
-                                   tuple_from_vec({V_rated, f_rated, n_rated, f, T_ratio})));
+    QV_CHECK(check_positive_inputs("V_rated, f_rated, n_rated, f and T_ratio",
+                                   {V_rated, f_rated, n_rated, f, T_ratio}));
     // poles an integer, 2 <= poles, poles % 2 == 0 (left to right)
     bool even = is_runtime_integer(poles);
     if (even) {
@@ -270,8 +270,8 @@ PyResult pe_induction_motor_vf(PyValue V_rated, PyValue f_rated, PyValue poles, 
 // ---------------------------------------------------------------------------
 
 PyResult pe_bldc_six_step(PyValue Vdc, PyValue D, PyValue Rph, PyValue Keph, PyValue I, PyValue p) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc, Rph, Keph and I"), tuple_from_vec({Vdc, Rph, Keph, I})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vdc, Rph, Keph and I", {Vdc, Rph, Keph, I}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     QV_CHECK(check_pole_pairs(p));
     // Veff = D Vdc; E = Veff - ((2.0 Rph) I); omega = E / (2.0 Keph)
     QV_TRY(PyValue Veff, py_mul(D, Vdc));

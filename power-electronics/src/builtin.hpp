@@ -19,8 +19,9 @@
 //   make_builtin_model, builtin_model_setups      - set-up pieces (also for tests)
 //   ProcedureRow, procedure_row, procedure_table  - the dispatch table
 //   dispatch_procedure, dispatch_row              - the native hook
+//   dispatch_by_position                          - the same with inputs by position
 //   RowArgs                                       - a row's arguments from the map
-//   run_procedure, fmt_error_kind                 - the generic runner
+//   run_procedure, reset_outcome, fmt_error_kind  - the generic runner
 //   compare_values                                - one output of two runs compared
 //   check_positive_inputs .. require              - input checks
 //   check_ccm, dcm_common                         - conduction-mode guards
@@ -139,6 +140,12 @@ void dispatch_procedure(std::string_view key, const CoercedInputs& inputs, Nativ
 // dispatch_procedure's work once the row is found.
 void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOutcome& out);
 
+// The built-in model's NativeIndexHook: dispatch_procedure with the inputs
+// by the procedure's input positions instead of a map (the engine uses it in
+// place of dispatch_procedure; the outcome is the same).
+void dispatch_by_position(const Procedure& procedure, std::span<const CoercedValue* const> inputs,
+                          NativeOutcome& out);
+
 // A row's arguments as read from the map: the entry of each input symbol in
 // declaration order (nullptr when absent) and the argument vector, whose
 // storage the re-run uses again.
@@ -161,6 +168,9 @@ void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs&
 // The same with the row's entries already found in the map (as dispatch_row
 // finds them): the re-run reads its inputs from those entries.
 void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, NativeOutcome& out);
+
+// Empties an outcome to NotHandled, keeping its lists' storage for reuse.
+void reset_outcome(NativeOutcome& out);
 
 // Debug text of a failure: Kind, or Kind("message") with the message quoted
 // and escaped (\" \\ \n \r \t \0, other unprintable characters as \u{hex}).
@@ -196,6 +206,14 @@ PyResult check_nonnegative(const PyValue& names, const PyValue& values);
 // value is a finite number, not a bool, and 0 < value < 1.
 // Suffix " must lie strictly between 0 and 1".
 PyResult check_unit_interval(const PyValue& names, const PyValue& value);
+
+// The same three checks as the bodies call them: the names as a literal text
+// and the values in place, so that no str and no tuple is made unless the
+// check fails (the outcome and the work counted are those of the forms above
+// with str(names) and the tuple of the values).
+PyResult check_positive_inputs(std::string_view names, std::initializer_list<PyValue> values);
+PyResult check_nonnegative(std::string_view names, std::initializer_list<PyValue> values);
+PyResult check_unit_interval(std::string_view names, const PyValue& value);
 
 // None when the condition is true (py_truth), else a Value error carrying
 // str(message).

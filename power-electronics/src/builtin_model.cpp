@@ -26,6 +26,8 @@ Model make_builtin_model(std::string_view pack_text) {
     }
     Model model = loaded.take();
     model.native_hook = &dispatch_procedure;
+    model.native_index_hook = &dispatch_by_position;
+    model.native_index_for = &dispatch_procedure;
     return model;
 }
 

@@ -27,7 +27,7 @@ Result<bool> finite_number(const PyValue& x) {
     if (x.is(Tag::Float)) return std::isfinite(x.as_float());
     if (x.is(Tag::Int)) return true;
     if (!x.is(Tag::BigInt)) return false;
-    QV_TRY(PyValue finite, math_call("isfinite", x));
+    QV_TRY(PyValue finite, math_call(MathFn::Isfinite, x));
     return py_truth(finite);
 }
 
@@ -44,6 +44,14 @@ Result<std::string> check_message(const PyValue& names, std::string_view suffix)
 // One item of a group check: whether it passes (finite_number, then 0 < x
 // or 0 <= x), or the runtime failure of the comparison.
 Result<bool> item_passes(const PyValue& item, bool strict) {
+    if (item.is(Tag::Float)) {
+        // A float: finite, then 0 < x (or 0 <= x) as py_lt/py_le compare an
+        // int with a float, with their one work unit.
+        const double x = item.as_float();
+        if (!std::isfinite(x)) return false;
+        QV_CHECK(work_tick());
+        return strict ? 0.0 < x : 0.0 <= x;
+    }
     QV_TRY(bool condition, finite_number(item));
     if (!condition) return false;
     const PyValue zero = int_value(0);
@@ -54,6 +62,37 @@ Result<bool> item_passes(const PyValue& item, bool strict) {
 PyResult group_failure(const PyValue& names, std::string_view suffix) {
     QV_TRY(std::string message, check_message(names, suffix));
     return err_value(std::move(message));
+}
+
+// The message of a check with its names given as a text.
+PyResult text_failure(std::string_view names, std::string_view suffix) {
+    std::string message;
+    message.reserve(names.size() + suffix.size());
+    message += names;
+    message += suffix;
+    return err_value(std::move(message));
+}
+
+// The group check over values held in place, names as a text.
+PyResult check_items(std::string_view names, std::initializer_list<PyValue> values, bool strict,
+                     std::string_view suffix) {
+    for (const PyValue& item : values) {
+        QV_TRY(bool passes, item_passes(item, strict));
+        if (!passes) return text_failure(names, suffix);
+    }
+    return none_value();
+}
+
+// The result of the unit-interval test of a value.
+Result<bool> in_unit_interval(const PyValue& value) {
+    QV_TRY(bool condition, finite_number(value));
+    if (condition) {
+        QV_TRY(condition, py_lt(int_value(0), value));
+        if (condition) {
+            QV_TRY(condition, py_lt(value, int_value(1)));
+        }
+    }
+    return condition;
 }
 
 // The two group checks: every item a finite number with 0 < x (strict) or
@@ -85,14 +124,22 @@ PyResult check_nonnegative(const PyValue& names, const PyValue& values) {
     return check_group(names, values, false, " must be zero or positive");
 }
 
+PyResult check_positive_inputs(std::string_view names, std::initializer_list<PyValue> values) {
+    return check_items(names, values, true, " must be a positive number");
+}
+
+PyResult check_nonnegative(std::string_view names, std::initializer_list<PyValue> values) {
+    return check_items(names, values, false, " must be zero or positive");
+}
+
+PyResult check_unit_interval(std::string_view names, const PyValue& value) {
+    QV_TRY(bool condition, in_unit_interval(value));
+    if (condition) return none_value();
+    return text_failure(names, " must lie strictly between 0 and 1");
+}
+
 PyResult check_unit_interval(const PyValue& names, const PyValue& value) {
-    QV_TRY(bool condition, finite_number(value));
-    if (condition) {
-        QV_TRY(condition, py_lt(int_value(0), value));
-        if (condition) {
-            QV_TRY(condition, py_lt(value, int_value(1)));
-        }
-    }
+    QV_TRY(bool condition, in_unit_interval(value));
     if (condition) return none_value();
     QV_TRY(std::string message, check_message(names, " must lie strictly between 0 and 1"));
     return err_value(std::move(message));
@@ -116,8 +163,8 @@ PyResult check_ccm(const PyValue& valley, const PyValue& scale) {
 
 PyResult dcm_common(const PyValue& Vin, const PyValue& L, const PyValue& fs, const PyValue& R,
                     const PyValue& D) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, L, fs and R"), tuple_from_vec({Vin, L, fs, R})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin, L, fs and R", {Vin, L, fs, R}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     // K = ((2.0 L) fs) / R
     QV_TRY(PyValue two_l, py_mul(k_f2, L));
     QV_TRY(PyValue two_l_fs, py_mul(two_l, fs));

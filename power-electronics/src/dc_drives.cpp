@@ -18,9 +18,9 @@ namespace {
 // ---------------------------------------------------------------------------
 
 PyResult pe_dc_motor_chopper_drive(PyValue Vs, PyValue D, PyValue Ra, PyValue K, PyValue TL) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, Ra and K"), tuple_from_vec({Vs, Ra, K})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
-    QV_CHECK(check_nonnegative(str_value("the load torque TL"), tuple_from_vec({TL})));
+    QV_CHECK(check_positive_inputs("Vs, Ra and K", {Vs, Ra, K}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
+    QV_CHECK(check_nonnegative("the load torque TL", {TL}));
     // Ia = TL / K; Va = D Vs; Ea = Va - (Ia Ra)
     QV_TRY(PyValue Ia, py_truediv(TL, K));
     QV_TRY(PyValue Va, py_mul(D, Vs));
@@ -54,9 +54,9 @@ PyResult pe_dc_motor_chopper_drive(PyValue Vs, PyValue D, PyValue Ra, PyValue K,
 // ---------------------------------------------------------------------------
 
 PyResult pe_dc_motor_armature_ripple(PyValue Vs, PyValue D, PyValue fs, PyValue Ra, PyValue La, PyValue Ea) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, fs, Ra and La"), tuple_from_vec({Vs, fs, Ra, La})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
-    QV_CHECK(check_nonnegative(str_value("the back EMF Ea"), tuple_from_vec({Ea})));
+    QV_CHECK(check_positive_inputs("Vs, fs, Ra and La", {Vs, fs, Ra, La}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
+    QV_CHECK(check_nonnegative("the back EMF Ea", {Ea}));
     // T = 1.0 / fs; tau = La / Ra
     QV_TRY(PyValue T, py_truediv(k_f1, fs));
     QV_TRY(PyValue tau, py_truediv(La, Ra));
@@ -65,12 +65,12 @@ PyResult pe_dc_motor_armature_ripple(PyValue Vs, PyValue D, PyValue fs, PyValue 
     QV_TRY(PyValue neg_d, py_neg(D));
     QV_TRY(PyValue on_time_max, py_mul(neg_d, T));
     QV_TRY(PyValue on_ratio_max, py_truediv(on_time_max, tau));
-    QV_TRY(PyValue on_decay, math_call("exp", on_ratio_max));
+    QV_TRY(PyValue on_decay, math_call(MathFn::Exp, on_ratio_max));
     QV_TRY(PyValue on_rise, py_sub(k_f1, on_decay));
     QV_TRY(PyValue numerator_max, py_mul(stall_max, on_rise));
     QV_TRY(PyValue neg_t, py_neg(T));
     QV_TRY(PyValue period_ratio_max, py_truediv(neg_t, tau));
-    QV_TRY(PyValue period_decay, math_call("exp", period_ratio_max));
+    QV_TRY(PyValue period_decay, math_call(MathFn::Exp, period_ratio_max));
     QV_TRY(PyValue period_rise, py_sub(k_f1, period_decay));
     QV_TRY(PyValue supply_max, py_truediv(numerator_max, period_rise));
     QV_TRY(PyValue emf_max, py_truediv(Ea, Ra));
@@ -79,11 +79,11 @@ PyResult pe_dc_motor_armature_ripple(PyValue Vs, PyValue D, PyValue fs, PyValue 
     QV_TRY(PyValue stall_min, py_truediv(Vs, Ra));
     QV_TRY(PyValue on_time_min, py_mul(D, T));
     QV_TRY(PyValue on_ratio_min, py_truediv(on_time_min, tau));
-    QV_TRY(PyValue on_growth, math_call("exp", on_ratio_min));
+    QV_TRY(PyValue on_growth, math_call(MathFn::Exp, on_ratio_min));
     QV_TRY(PyValue on_excess, py_sub(on_growth, k_f1));
     QV_TRY(PyValue numerator_min, py_mul(stall_min, on_excess));
     QV_TRY(PyValue period_ratio_min, py_truediv(T, tau));
-    QV_TRY(PyValue period_growth, math_call("exp", period_ratio_min));
+    QV_TRY(PyValue period_growth, math_call(MathFn::Exp, period_ratio_min));
     QV_TRY(PyValue period_excess, py_sub(period_growth, k_f1));
     QV_TRY(PyValue supply_min, py_truediv(numerator_min, period_excess));
     QV_TRY(PyValue emf_min, py_truediv(Ea, Ra));
@@ -103,8 +103,8 @@ PyResult pe_dc_motor_armature_ripple(PyValue Vs, PyValue D, PyValue fs, PyValue 
 // ---------------------------------------------------------------------------
 
 PyResult pe_regenerative_braking_chopper(PyValue Vs, PyValue D, PyValue Ra, PyValue K, PyValue omega) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, Ra, K and omega"), tuple_from_vec({Vs, Ra, K, omega})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vs, Ra, K and omega", {Vs, Ra, K, omega}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     // Ea = K omega; Va = (1.0 - D) Vs; Ia = (Ea - Va) / Ra
     QV_TRY(PyValue Ea, py_mul(K, omega));
     QV_TRY(PyValue off, py_sub(k_f1, D));
@@ -134,7 +134,7 @@ PyResult pe_regenerative_braking_chopper(PyValue Vs, PyValue D, PyValue Ra, PyVa
 
 PyResult pe_dc_drive_controlled_rectifier(PyValue converter, PyValue Vs, PyValue alpha, PyValue Ra, PyValue K,
                                           PyValue Ia) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, Ra, K and Ia"), tuple_from_vec({Vs, Ra, K, Ia})));
+    QV_CHECK(check_positive_inputs("Vs, Ra, K and Ia", {Vs, Ra, K, Ia}));
     QV_TRY(PyValue phases, tls_phase_words());
     QV_TRY(bool known, py_contains(phases, converter));
     QV_CHECK(require(known, "converter: single-phase or three-phase"));
@@ -150,7 +150,7 @@ PyResult pe_dc_drive_controlled_rectifier(PyValue converter, PyValue Vs, PyValue
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue k_sqrt2, py_mul(k, sqrt2));
     QV_TRY(PyValue peak_term, py_mul(k_sqrt2, Vs));
-    QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+    QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue product, py_mul(peak_term, cos_alpha));
     QV_TRY(PyValue raw_va, py_truediv(product, k_pi));
     QV_TRY(PyValue Va, snap_to_zero(raw_va, Vs));

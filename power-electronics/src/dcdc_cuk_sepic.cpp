@@ -13,8 +13,8 @@ namespace {
 // Cuk converter (inverted output; Vout is its magnitude): D, IL1, IL2, VC1,
 // dIL1, dIL2, dVC1.
 PyResult pe_cuk_ccm(PyValue Vin, PyValue Vout, PyValue L1, PyValue L2, PyValue C1, PyValue fs, PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout (magnitude), L1, L2, C1, fs and Io"),
-                                   tuple_from_vec({Vin, Vout, L1, L2, C1, fs, Io})));
+    QV_CHECK(check_positive_inputs("Vin, Vout (magnitude), L1, L2, C1, fs and Io",
+                                   {Vin, Vout, L1, L2, C1, fs, Io}));
     // D = Vout / (Vin + Vout)
     QV_TRY(PyValue total, py_add(Vin, Vout));
     QV_TRY(PyValue D, py_truediv(Vout, total));
@@ -58,8 +58,8 @@ PyResult pe_cuk_ccm(PyValue Vin, PyValue Vout, PyValue L1, PyValue L2, PyValue C
 // SEPIC (output of the input's polarity): D, IL1, IL2, VC1, dIL1, dIL2, dVC1,
 // V_switch.
 PyResult pe_sepic_ccm(PyValue Vin, PyValue Vout, PyValue L1, PyValue L2, PyValue C1, PyValue fs, PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L1, L2, C1, fs and Io"),
-                                   tuple_from_vec({Vin, Vout, L1, L2, C1, fs, Io})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, L1, L2, C1, fs and Io",
+                                   {Vin, Vout, L1, L2, C1, fs, Io}));
     // D = Vout / (Vin + Vout)
     QV_TRY(PyValue total, py_add(Vin, Vout));
     QV_TRY(PyValue D, py_truediv(Vout, total));

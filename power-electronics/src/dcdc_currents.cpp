@@ -15,7 +15,7 @@ namespace {
 // in continuous conduction: D, I_sw_avg, I_sw_rms, I_d_avg, I_d_rms,
 // I_L_rms, I_pk, I_cin_rms.
 PyResult pe_buck_component_currents(PyValue Vin, PyValue Vout, PyValue Io, PyValue L, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, Io, L and fs"), tuple_from_vec({Vin, Vout, Io, L, fs})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, Io, L and fs", {Vin, Vout, Io, L, fs}));
     // D and dI, the peak-to-peak inductor ripple
     QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
     PyValue D = std::move(ripple.D);
@@ -31,7 +31,7 @@ PyResult pe_buck_component_currents(PyValue Vin, PyValue Vout, PyValue Io, PyVal
     QV_TRY(PyValue Q, py_add(io_sq, ripple_sq));
     // I_sw_rms = sqrt(D Q)
     QV_TRY(PyValue sw_sq, py_mul(D, Q));
-    QV_TRY(PyValue I_sw_rms, math_call("sqrt", sw_sq));
+    QV_TRY(PyValue I_sw_rms, math_call(MathFn::Sqrt, sw_sq));
     // I_sw_avg = D Io
     QV_TRY(PyValue I_sw_avg, py_mul(D, Io));
     // I_d_avg = (1.0 - D) Io
@@ -40,9 +40,9 @@ PyResult pe_buck_component_currents(PyValue Vin, PyValue Vout, PyValue Io, PyVal
     // I_d_rms = sqrt((1.0 - D) Q)
     QV_TRY(PyValue off_again, py_sub(k_f1, D));
     QV_TRY(PyValue d_sq, py_mul(off_again, Q));
-    QV_TRY(PyValue I_d_rms, math_call("sqrt", d_sq));
+    QV_TRY(PyValue I_d_rms, math_call(MathFn::Sqrt, d_sq));
     // I_L_rms = sqrt(Q)
-    QV_TRY(PyValue I_L_rms, math_call("sqrt", Q));
+    QV_TRY(PyValue I_L_rms, math_call(MathFn::Sqrt, Q));
     // I_pk = Io + dI/2.0
     QV_TRY(PyValue half_pk, py_truediv(dI, k_f2));
     QV_TRY(PyValue I_pk, py_add(Io, half_pk));
@@ -52,7 +52,7 @@ PyResult pe_buck_component_currents(PyValue Vin, PyValue Vout, PyValue Io, PyVal
     QV_TRY(PyValue dc_in, py_mul(D, Io));
     QV_TRY(PyValue dc_in_sq, py_pow(dc_in, k_i2));
     QV_TRY(PyValue cin_sq, py_sub(sw_sq_again, dc_in_sq));
-    QV_TRY(PyValue I_cin_rms, math_call("sqrt", cin_sq));
+    QV_TRY(PyValue I_cin_rms, math_call(MathFn::Sqrt, cin_sq));
     return finish_outputs(output_dict({{"D", D},
                                        {"I_sw_avg", I_sw_avg},
                                        {"I_sw_rms", I_sw_rms},
@@ -82,14 +82,14 @@ PyResult pe_interleaved_buck_ripple(PyValue N, PyValue Vin, PyValue Vout, PyValu
         QV_TRY(phases_ok, py_le(N, twelve));
     }
     QV_CHECK(require(phases_ok, "N must be a whole number of phases from 2 to 12"));
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L and fs"), tuple_from_vec({Vin, Vout, L, fs})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, L and fs", {Vin, Vout, L, fs}));
     // D and dI_phase, the ripple of one phase
     QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
     PyValue D = std::move(ripple.D);
     PyValue dI_phase = std::move(ripple.dIL);
     // m = floor(N D), an int
     QV_TRY(PyValue nd, py_mul(N, D));
-    QV_TRY(PyValue m, math_call("floor", nd));
+    QV_TRY(PyValue m, math_call(MathFn::Floor, nd));
     // a = N (D - m/N)
     QV_TRY(PyValue m_over_n, py_truediv(m, N));
     QV_TRY(PyValue below, py_sub(D, m_over_n));

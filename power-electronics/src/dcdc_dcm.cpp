@@ -24,7 +24,7 @@ PyResult pe_buck_dcm(PyValue Vin, PyValue L, PyValue fs, PyValue R, PyValue D) {
     QV_TRY(PyValue d_sq, py_mul(D, D));
     QV_TRY(PyValue q, py_truediv(four_k, d_sq));
     QV_TRY(PyValue inner, py_add(k_f1, q));
-    QV_TRY(PyValue root, math_call("sqrt", inner));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, inner));
     QV_TRY(PyValue den, py_add(k_f1, root));
     QV_TRY(PyValue M, py_truediv(k_f2, den));
     // Vout = M Vin
@@ -59,7 +59,7 @@ PyResult pe_boost_dcm(PyValue Vin, PyValue L, PyValue fs, PyValue R, PyValue D) 
     QV_TRY(PyValue four_d_sq, py_mul(four_d, D));
     QV_TRY(PyValue q, py_truediv(four_d_sq, K));
     QV_TRY(PyValue inner, py_add(k_f1, q));
-    QV_TRY(PyValue root, math_call("sqrt", inner));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, inner));
     QV_TRY(PyValue num, py_add(k_f1, root));
     QV_TRY(PyValue M, py_truediv(num, k_f2));
     // Vout = M Vin
@@ -88,12 +88,12 @@ PyResult pe_buck_boost_dcm(PyValue Vin, PyValue L, PyValue fs, PyValue R, PyValu
     QV_CHECK(require(discontinuous,
                      "K = 2L/(R Ts) >= (1 - D)^2: the converter is in continuous conduction (use the CCM capability)"));
     // M = D / sqrt(K)
-    QV_TRY(PyValue root, math_call("sqrt", K));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, K));
     QV_TRY(PyValue M, py_truediv(D, root));
     // Vout = M Vin
     QV_TRY(PyValue Vout, py_mul(M, Vin));
     // D2 = sqrt(K), taken again here
-    QV_TRY(PyValue D2, math_call("sqrt", K));
+    QV_TRY(PyValue D2, math_call(MathFn::Sqrt, K));
     // I_pk = (Vin D) / (L fs)
     QV_TRY(PyValue volt_time, py_mul(Vin, D));
     QV_TRY(PyValue l_fs, py_mul(L, fs));
@@ -107,7 +107,7 @@ PyResult pe_buck_boost_dcm(PyValue Vin, PyValue L, PyValue fs, PyValue R, PyValu
 // Critical inductance at the boundary of continuous conduction for a buck,
 // boost or buck-boost: D, L_crit, Io.
 PyResult pe_critical_inductance(PyValue topology, PyValue Vin, PyValue Vout, PyValue fs, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, fs and R"), tuple_from_vec({Vin, Vout, fs, R})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, fs and R", {Vin, Vout, fs, R}));
     QV_TRY(PyValue words, tls_dcdc_topologies());
     QV_TRY(bool known, py_contains(words, topology));
     QV_CHECK(require(known, "topology: buck, boost or buck-boost"));

@@ -15,8 +15,8 @@ namespace {
 // P_loss, efficiency.
 PyResult pe_buck_with_losses(PyValue Vin, PyValue Vout, PyValue Io, PyValue fs, PyValue Rds, PyValue RL,
                              PyValue VF, PyValue tsw) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, Io and fs"), tuple_from_vec({Vin, Vout, Io, fs})));
-    QV_CHECK(check_nonnegative(str_value("Rds, RL, VF and tsw"), tuple_from_vec({Rds, RL, VF, tsw})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, Io and fs", {Vin, Vout, Io, fs}));
+    QV_CHECK(check_nonnegative("Rds, RL, VF and tsw", {Rds, RL, VF, tsw}));
     // Io Rds < Vin
     QV_TRY(PyValue switch_drop, py_mul(Io, Rds));
     QV_TRY(bool conducts, py_lt(switch_drop, Vin));
@@ -74,8 +74,8 @@ PyResult pe_buck_with_losses(PyValue Vin, PyValue Vout, PyValue Io, PyValue fs, 
 // Boost whose inductor has a series resistance RL: M, Vout, efficiency, IL,
 // D_peak, M_max.
 PyResult pe_boost_nonideal_gain(PyValue Vin, PyValue D, PyValue R, PyValue RL) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, R and RL"), tuple_from_vec({Vin, R, RL})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin, R and RL", {Vin, R, RL}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     QV_TRY(bool below_load, py_lt(RL, R));
     QV_CHECK(require(below_load, "the inductor resistance must be below the load resistance"));
     // efficiency = 1.0 / (1.0 + RL / (((1.0 - D) ** 2) R))
@@ -96,11 +96,11 @@ PyResult pe_boost_nonideal_gain(PyValue Vin, PyValue D, PyValue R, PyValue RL) {
     QV_TRY(PyValue IL, py_truediv(Vout, r_off));
     // D_peak = 1.0 - sqrt(RL / R)
     QV_TRY(PyValue rl_r, py_truediv(RL, R));
-    QV_TRY(PyValue root_rl_r, math_call("sqrt", rl_r));
+    QV_TRY(PyValue root_rl_r, math_call(MathFn::Sqrt, rl_r));
     QV_TRY(PyValue D_peak, py_sub(k_f1, root_rl_r));
     // M_max = 0.5 sqrt(R / RL)
     QV_TRY(PyValue r_rl, py_truediv(R, RL));
-    QV_TRY(PyValue root_r_rl, math_call("sqrt", r_rl));
+    QV_TRY(PyValue root_r_rl, math_call(MathFn::Sqrt, r_rl));
     QV_TRY(PyValue M_max, py_mul(k_f0_5, root_r_rl));
     return finish_outputs(output_dict({{"M", M},
                                        {"Vout", Vout},

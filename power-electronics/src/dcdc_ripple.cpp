@@ -11,7 +11,7 @@ namespace {
 
 // Buck output ripple in continuous conduction: D, dIL, dVo, dVo_pct.
 PyResult pe_buck_output_ripple(PyValue Vin, PyValue Vout, PyValue L, PyValue C, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L, C and fs"), tuple_from_vec({Vin, Vout, L, C, fs})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, L, C and fs", {Vin, Vout, L, C, fs}));
     QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
     PyValue D = std::move(ripple.D);
     PyValue dIL = std::move(ripple.dIL);
@@ -27,7 +27,7 @@ PyResult pe_buck_output_ripple(PyValue Vin, PyValue Vout, PyValue L, PyValue C, 
 
 // Boost output ripple in continuous conduction: D, dVo, dVo_pct.
 PyResult pe_boost_output_ripple(PyValue Vin, PyValue Vout, PyValue Io, PyValue C, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, Io, C and fs"), tuple_from_vec({Vin, Vout, Io, C, fs})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, Io, C and fs", {Vin, Vout, Io, C, fs}));
     QV_TRY(bool step_up, py_lt(Vin, Vout));
     QV_CHECK(require(step_up, "a boost converter needs Vout > Vin"));
     // D = 1.0 - (Vin / Vout)
@@ -47,7 +47,7 @@ PyResult pe_boost_output_ripple(PyValue Vin, PyValue Vout, PyValue Io, PyValue C
 // ripple dV: D, L, C, IL_max, dIL.
 PyResult pe_buck_lc_design(PyValue Vin, PyValue Vout, PyValue Io, PyValue fs, PyValue r, PyValue dV) {
     // r is not in the positive group: its own range test follows.
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, Io, fs and dV"), tuple_from_vec({Vin, Vout, Io, fs, dV})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, Io, fs and dV", {Vin, Vout, Io, fs, dV}));
     QV_TRY(bool step_down, py_lt(Vout, Vin));
     QV_CHECK(require(step_down, "a buck converter needs Vout < Vin"));
     // 0 < r and r < 2, the second comparison only when the first holds

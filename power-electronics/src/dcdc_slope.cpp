@@ -14,8 +14,8 @@ namespace {
 // referred to the inductor current): D, m1, m2, alpha, stable, ma_min,
 // ma_deadbeat. fs is checked but enters no formula.
 PyResult pe_peak_current_mode_slope(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue ma) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L and fs"), tuple_from_vec({Vin, Vout, L, fs})));
-    QV_CHECK(check_nonnegative(str_value("the compensation ramp slope ma"), tuple_from_vec({ma})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, L and fs", {Vin, Vout, L, fs}));
+    QV_CHECK(check_nonnegative("the compensation ramp slope ma", {ma}));
     QV_TRY(bool step_down, py_lt(Vout, Vin));
     QV_CHECK(require(step_down, "a buck converter needs Vout < Vin"));
     // m1 = (Vin - Vout) / L, the rising slope

@@ -13,8 +13,8 @@ namespace {
 
 // Ideal conversion ratio of five topologies: M, Vout (magnitude), polarity.
 PyResult pe_conversion_ratio(PyValue topology, PyValue Vin, PyValue D) {
-    QV_CHECK(check_positive_inputs(str_value("Vin"), tuple_from_vec({Vin})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin", {Vin}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     QV_TRY(PyValue words, ratio_topologies());
     QV_TRY(bool known, py_contains(words, topology));
     QV_CHECK(require(known, "topology: buck, boost, buck-boost, Cuk or SEPIC"));
@@ -48,8 +48,8 @@ PyResult pe_conversion_ratio(PyValue topology, PyValue Vin, PyValue D) {
 // Control-to-output transfer function of an ideal buck, boost or buck-boost
 // in continuous conduction: Gvd0, f0, Q, f_rhpz, rhp_zero.
 PyResult pe_converter_small_signal(PyValue topology, PyValue Vin, PyValue D, PyValue L, PyValue C, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, L, C and R"), tuple_from_vec({Vin, L, C, R})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin, L, C and R", {Vin, L, C, R}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     QV_TRY(PyValue words, tls_dcdc_topologies());
     QV_TRY(bool known, py_contains(words, topology));
     QV_CHECK(require(known, "topology: buck, boost or buck-boost"));
@@ -63,12 +63,12 @@ PyResult pe_converter_small_signal(PyValue topology, PyValue Vin, PyValue D, PyV
         Gvd0 = Vin;
         // w0 = 1.0 / sqrt(L C)
         QV_TRY(PyValue lc, py_mul(L, C));
-        QV_TRY(PyValue root_lc, math_call("sqrt", lc));
+        QV_TRY(PyValue root_lc, math_call(MathFn::Sqrt, lc));
         QV_TRY(PyValue w, py_truediv(k_f1, root_lc));
         w0 = w;
         // Q = R sqrt(C / L)
         QV_TRY(PyValue c_over_l, py_truediv(C, L));
-        QV_TRY(PyValue root_cl, math_call("sqrt", c_over_l));
+        QV_TRY(PyValue root_cl, math_call(MathFn::Sqrt, c_over_l));
         QV_TRY(PyValue q, py_mul(R, root_cl));
         Q = q;
         // no right-half-plane zero
@@ -81,13 +81,13 @@ PyResult pe_converter_small_signal(PyValue topology, PyValue Vin, PyValue D, PyV
         Gvd0 = gain;
         // w0 = D' / sqrt(L C)
         QV_TRY(PyValue lc, py_mul(L, C));
-        QV_TRY(PyValue root_lc, math_call("sqrt", lc));
+        QV_TRY(PyValue root_lc, math_call(MathFn::Sqrt, lc));
         QV_TRY(PyValue w, py_truediv(Dp, root_lc));
         w0 = w;
         // Q = (D' R) sqrt(C / L)
         QV_TRY(PyValue dp_r, py_mul(Dp, R));
         QV_TRY(PyValue c_over_l, py_truediv(C, L));
-        QV_TRY(PyValue root_cl, math_call("sqrt", c_over_l));
+        QV_TRY(PyValue root_cl, math_call(MathFn::Sqrt, c_over_l));
         QV_TRY(PyValue q, py_mul(dp_r, root_cl));
         Q = q;
         // boost: wz = ((D' D') R) / L; buck-boost: wz = ((D' D') R) / (D L)

@@ -14,8 +14,8 @@ namespace {
 // Hard-switching loss of a transistor under a clamped inductive load with
 // linear transitions: E_on, E_off, P_sw, P_oss, P_total.
 PyResult pe_switching_loss(PyValue V, PyValue I, PyValue tr, PyValue tf, PyValue fs, PyValue Coss) {
-    QV_CHECK(check_positive_inputs(str_value("V, I and fs"), tuple_from_vec({V, I, fs})));
-    QV_CHECK(check_nonnegative(str_value("tr, tf and Coss"), tuple_from_vec({tr, tf, Coss})));
+    QV_CHECK(check_positive_inputs("V, I and fs", {V, I, fs}));
+    QV_CHECK(check_nonnegative("tr, tf and Coss", {tr, tf, Coss}));
     // E_on = 0.5 V I tr
     QV_TRY(PyValue on_v, py_mul(k_f0_5, V));
     QV_TRY(PyValue on_vi, py_mul(on_v, I));
@@ -45,7 +45,7 @@ PyResult pe_switching_loss(PyValue V, PyValue I, PyValue tr, PyValue tf, PyValue
 // current finishes falling: Cs, E_off_with, E_off_without, E_snubber,
 // P_switch, P_snubber, P_total.
 PyResult pe_turnoff_snubber(PyValue I, PyValue V, PyValue tf, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("I, V, tf and fs"), tuple_from_vec({I, V, tf, fs})));
+    QV_CHECK(check_positive_inputs("I, V, tf and fs", {I, V, tf, fs}));
     // Cs = (I tf) / (2.0 V)
     QV_TRY(PyValue charge, py_mul(I, tf));
     QV_TRY(PyValue two_v, py_mul(k_f2, V));
@@ -83,7 +83,7 @@ PyResult pe_turnoff_snubber(PyValue I, PyValue V, PyValue tf, PyValue fs) {
 // across the node. The ratio gives the parasitic Cp and Lp; the snubber is
 // Cs = k Cp with Rs = sqrt(Lp/Cp): Cp, Lp, Rs, Cs, P_R.
 PyResult pe_rc_snubber_ringing(PyValue f0, PyValue f1, PyValue Cadd, PyValue k, PyValue V, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("f0, f1, Cadd, k, V and fs"), tuple_from_vec({f0, f1, Cadd, k, V, fs})));
+    QV_CHECK(check_positive_inputs("f0, f1, Cadd, k, V and fs", {f0, f1, Cadd, k, V, fs}));
     QV_TRY(bool lowered, py_lt(f1, f0));
     QV_CHECK(require(lowered, "adding capacitance must lower the ringing frequency (f1 < f0)"));
     // Cp = Cadd / ((f0 / f1)^2 - 1.0)
@@ -99,7 +99,7 @@ PyResult pe_rc_snubber_ringing(PyValue f0, PyValue f1, PyValue Cadd, PyValue k, 
     QV_TRY(PyValue Lp, py_truediv(k_f1, omega_sq_c));
     // Rs = sqrt(Lp / Cp)
     QV_TRY(PyValue l_over_c, py_truediv(Lp, Cp));
-    QV_TRY(PyValue Rs, math_call("sqrt", l_over_c));
+    QV_TRY(PyValue Rs, math_call(MathFn::Sqrt, l_over_c));
     // Cs = k Cp
     QV_TRY(PyValue Cs, py_mul(k, Cp));
     // P_R = Cs V V fs: the whole of Cs V^2 each cycle
@@ -117,7 +117,7 @@ PyResult pe_rc_snubber_ringing(PyValue f0, PyValue f1, PyValue Cadd, PyValue k, 
 // softness S = tb/ta: Qrr, ta, tb, E_diode, E_switch, P_diode, P_switch,
 // P_total.
 PyResult pe_diode_reverse_recovery(PyValue Irm, PyValue trr, PyValue S, PyValue Vr, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("Irm, trr, S, Vr and fs"), tuple_from_vec({Irm, trr, S, Vr, fs})));
+    QV_CHECK(check_positive_inputs("Irm, trr, S, Vr and fs", {Irm, trr, S, Vr, fs}));
     // ta = trr / (1.0 + S)
     QV_TRY(PyValue parts_a, py_add(k_f1, S));
     QV_TRY(PyValue ta, py_truediv(trr, parts_a));

@@ -24,8 +24,8 @@ const PyValue k_i12 = int_value(12);
 // ---------------------------------------------------------------------------
 
 PyResult pe_mosfet_conduction_loss(PyValue Rds25, PyValue alpha, PyValue Tj, PyValue Irms) {
-    QV_CHECK(check_positive_inputs(str_value("Rds25, Tj and Irms"), tuple_from_vec({Rds25, Tj, Irms})));
-    QV_CHECK(check_nonnegative(str_value("the temperature coefficient alpha"), tuple_from_vec({alpha})));
+    QV_CHECK(check_positive_inputs("Rds25, Tj and Irms", {Rds25, Tj, Irms}));
+    QV_CHECK(check_nonnegative("the temperature coefficient alpha", {alpha}));
     // Rds_T = Rds25 (1.0 + alpha (Tj - 298.15))
     QV_TRY(PyValue rise, py_sub(Tj, k_f298_15));
     QV_TRY(PyValue drift, py_mul(alpha, rise));
@@ -67,7 +67,7 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
             QV_CHECK(check_positive_inputs(names, tuple_from_vec({std::move(*r)})));
         }
     }
-    QV_CHECK(check_positive_inputs(str_value("the total current I"), tuple_from_vec({I})));
+    QV_CHECK(check_positive_inputs("the total current I", {I}));
     // G = ((0.0 + 1.0 / R[0]) + 1.0 / R[1]) + ...
     PyValue G = k_f0;
     {
@@ -151,7 +151,7 @@ PyResult device_loss(const PyValue& V0, const PyValue& r, const PyValue& Ip, con
 
 PyResult pe_igbt_inverter_conduction_losses(PyValue Ip, PyValue M, PyValue phi, PyValue Vce0, PyValue rce,
                                             PyValue VF0, PyValue rF) {
-    QV_CHECK(check_positive_inputs(str_value("Ip"), tuple_from_vec({Ip})));
+    QV_CHECK(check_positive_inputs("Ip", {Ip}));
     // 0 < M and, only when that holds, M <= 1
     QV_TRY(bool index_ok, py_lt(k_i0, M));
     if (index_ok) {
@@ -167,9 +167,9 @@ PyResult pe_igbt_inverter_conduction_losses(PyValue Ip, PyValue M, PyValue phi, 
         QV_TRY(angle_ok, py_le(phi, high));
     }
     QV_CHECK(require(angle_ok, "the power-factor angle must lie between -90 and 90 degrees"));
-    QV_CHECK(check_nonnegative(str_value("Vce0, rce, VF0 and rF"), tuple_from_vec({Vce0, rce, VF0, rF})));
+    QV_CHECK(check_nonnegative("Vce0, rce, VF0 and rF", {Vce0, rce, VF0, rF}));
     // m = M cos(phi)
-    QV_TRY(PyValue c, math_call("cos", phi));
+    QV_TRY(PyValue c, math_call(MathFn::Cos, phi));
     QV_TRY(PyValue m, py_mul(M, c));
     QV_TRY(PyValue P_igbt, device_loss(Vce0, rce, Ip, m, true));
     QV_TRY(PyValue P_diode, device_loss(VF0, rF, Ip, m, false));
@@ -186,7 +186,7 @@ PyResult pe_igbt_inverter_conduction_losses(PyValue Ip, PyValue M, PyValue phi, 
 // ---------------------------------------------------------------------------
 
 PyResult pe_gate_drive_power(PyValue Qg, PyValue Vdrv, PyValue fs, PyValue Rg) {
-    QV_CHECK(check_positive_inputs(str_value("Qg, Vdrv, fs and Rg"), tuple_from_vec({Qg, Vdrv, fs, Rg})));
+    QV_CHECK(check_positive_inputs("Qg, Vdrv, fs and Rg", {Qg, Vdrv, fs, Rg}));
     // P_drive = (Qg Vdrv) fs
     QV_TRY(PyValue charge_volts, py_mul(Qg, Vdrv));
     QV_TRY(PyValue P_drive, py_mul(charge_volts, fs));
@@ -203,9 +203,9 @@ PyResult pe_gate_drive_power(PyValue Qg, PyValue Vdrv, PyValue fs, PyValue Rg) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_bootstrap_capacitor(PyValue Qg, PyValue Ileak, PyValue fs, PyValue Dmax, PyValue dV) {
-    QV_CHECK(check_positive_inputs(str_value("Qg, fs and dV"), tuple_from_vec({Qg, fs, dV})));
-    QV_CHECK(check_nonnegative(str_value("the leakage and quiescent current"), tuple_from_vec({Ileak})));
-    QV_CHECK(check_unit_interval(str_value("the maximum duty cycle"), Dmax));
+    QV_CHECK(check_positive_inputs("Qg, fs and dV", {Qg, fs, dV}));
+    QV_CHECK(check_nonnegative("the leakage and quiescent current", {Ileak}));
+    QV_CHECK(check_unit_interval("the maximum duty cycle", Dmax));
     // Q_total = Qg + (Ileak Dmax) / fs
     QV_TRY(PyValue on_charge, py_mul(Ileak, Dmax));
     QV_TRY(PyValue leak_charge, py_truediv(on_charge, fs));

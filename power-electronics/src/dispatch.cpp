@@ -78,7 +78,7 @@ void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOu
         auto entry = inputs.find(std::string(row.inputs[i]));
         if (entry == inputs.end()) {
             // The values made so far are released with args; the body does not run.
-            out = NativeOutcome{};
+            reset_outcome(out);
             return;
         }
         args.entries[i] = &entry->second;
@@ -88,10 +88,52 @@ void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOu
     run_procedure(row, std::move(first), args, out);
 }
 
+void dispatch_by_position(const Procedure& procedure, std::span<const CoercedValue* const> inputs,
+                          NativeOutcome& out) {
+    // The row of the thread's last procedure is kept: callers solve one
+    // capability many times in a row (figures, self-test, streams).
+    thread_local const ProcedureRow* last_row = nullptr;
+    const ProcedureRow* row = last_row;
+    if (row == nullptr || row->key != procedure.key) {
+        row = find_procedure_row(procedure.key);
+        if (row != nullptr) last_row = row;
+    }
+    if (row == nullptr || inputs.size() != procedure.inputs.size()) {
+        reset_outcome(out);
+        return;
+    }
+    RowArgs args;
+    args.values.reserve(row->input_count);
+    for (std::size_t i = 0; i < row->input_count; ++i) {
+        // The value under the row's i-th symbol: the procedure's input of
+        // that symbol, at the same position when the row follows the record.
+        const std::string_view symbol = row->inputs[i];
+        const CoercedValue* entry = nullptr;
+        if (i < procedure.inputs.size() && procedure.inputs[i].symbol == symbol) {
+            entry = inputs[i];
+        } else {
+            for (std::size_t j = 0; j < procedure.inputs.size(); ++j) {
+                if (procedure.inputs[j].symbol == symbol) {
+                    entry = inputs[j];
+                    break;
+                }
+            }
+        }
+        if (entry == nullptr) {
+            reset_outcome(out);
+            return;
+        }
+        args.entries[i] = entry;
+        args.values.push_back(value_from_input(*entry));
+    }
+    PyResult first = row->body(std::move(args.values));
+    run_procedure(*row, std::move(first), args, out);
+}
+
 void dispatch_procedure(std::string_view key, const CoercedInputs& inputs, NativeOutcome& out) {
     const ProcedureRow* row = find_procedure_row(key);
     if (row == nullptr) {
-        out = NativeOutcome{};
+        reset_outcome(out);
         return;
     }
     dispatch_row(*row, inputs, out);

@@ -115,7 +115,7 @@ PyResult round_output(PyValue v) {
         return list_value(std::move(items));
     }
     if (py_eq(v, int_value(0))) return float_value(0.0);
-    QV_TRY(PyValue finite, math_call("isfinite", v));
+    QV_TRY(PyValue finite, math_call(MathFn::Isfinite, v));
     if (!py_truth(finite)) return v;
     // float(format(v, ".12g")) + 0.0
     QV_TRY(PyValue text, py_format(v, ".12g"));

@@ -14,9 +14,9 @@ namespace qv {
 
 PyResult pe_boost_pfc(PyValue Vac, PyValue f_line, PyValue Vo, PyValue Po, PyValue eff, PyValue L,
                       PyValue fs, PyValue C) {
-    QV_CHECK(check_positive_inputs(str_value("Vac, f_line, Vo, Po, L, fs and C"),
-                                   tuple_from_vec({Vac, f_line, Vo, Po, L, fs, C})));
-    QV_CHECK(check_unit_interval(str_value("the efficiency"), eff));
+    QV_CHECK(check_positive_inputs("Vac, f_line, Vo, Po, L, fs and C",
+                                   {Vac, f_line, Vo, Po, L, fs, C}));
+    QV_CHECK(check_unit_interval("the efficiency", eff));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue two_pi, tls_two_pi());
     // Vpk = sqrt2 Vac, strictly below Vo (an infinite Vpk fails here too)
@@ -66,7 +66,7 @@ PyResult pe_boost_pfc(PyValue Vac, PyValue f_line, PyValue Vo, PyValue Po, PyVal
 // ---------------------------------------------------------------------------
 
 PyResult pe_hold_up_capacitor(PyValue Po, PyValue t_hold, PyValue V1, PyValue V2) {
-    QV_CHECK(check_positive_inputs(str_value("Po, t_hold, V1 and V2"), tuple_from_vec({Po, t_hold, V1, V2})));
+    QV_CHECK(check_positive_inputs("Po, t_hold, V1 and V2", {Po, t_hold, V1, V2}));
     QV_TRY(bool falls, py_lt(V2, V1));
     QV_CHECK(require(falls, "the minimum voltage V2 must be below the starting voltage V1"));
     // C = ((2.0 Po) t_hold) / ((V1 V1) - (V2 V2)); squares as products

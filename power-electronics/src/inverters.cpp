@@ -56,7 +56,7 @@ PyResult min_of(const PyValue& a, const PyValue& b) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_square_wave_inverter(PyValue Vdc, PyValue bridge, PyValue n) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc"), tuple_from_vec({Vdc})));
+    QV_CHECK(check_positive_inputs("Vdc", {Vdc}));
     QV_TRY(PyValue words, bridge_words());
     QV_TRY(bool known, py_contains(words, bridge));
     QV_CHECK(require(known, "bridge: half-bridge or full-bridge"));
@@ -82,7 +82,7 @@ PyResult pe_square_wave_inverter(PyValue Vdc, PyValue bridge, PyValue n) {
     QV_TRY(PyValue a_sq, py_mul(A, A));
     QV_TRY(PyValue v1_sq, py_mul(V1, V1));
     QV_TRY(PyValue diff, py_sub(a_sq, v1_sq));
-    QV_TRY(PyValue root, math_call("sqrt", diff));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, diff));
     QV_TRY(PyValue THD, py_truediv(root, V1));
     return finish_outputs(output_dict(
         {{"Vrms", A}, {"V1_rms", V1}, {"V1_peak", V1_peak}, {"Vn_rms", Vn_rms}, {"THD", THD}}));
@@ -93,7 +93,7 @@ PyResult pe_square_wave_inverter(PyValue Vdc, PyValue bridge, PyValue n) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_quasi_square_inverter(PyValue Vdc, PyValue alpha, PyValue n) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc"), tuple_from_vec({Vdc})));
+    QV_CHECK(check_positive_inputs("Vdc", {Vdc}));
     // 0 <= alpha (the int 0 on the left), then alpha < pi / 2 (the int 2)
     QV_TRY(bool in_range, py_le(int_value(0), alpha));
     if (in_range) {
@@ -105,14 +105,14 @@ PyResult pe_quasi_square_inverter(PyValue Vdc, PyValue alpha, PyValue n) {
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     // V1 = ((4.0 Vdc) cos(alpha)) / (pi sqrt2)
     QV_TRY(PyValue four_vdc, py_mul(k_f4, Vdc));
-    QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+    QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue v1_num, py_mul(four_vdc, cos_alpha));
     QV_TRY(PyValue pi_sqrt2, py_mul(k_pi, sqrt2));
     QV_TRY(PyValue V1, py_truediv(v1_num, pi_sqrt2));
     // Vn = |((4.0 Vdc) cos(n alpha)) / ((n pi) sqrt2)|, snapped against Vdc
     QV_TRY(PyValue four_vdc_n, py_mul(k_f4, Vdc));
     QV_TRY(PyValue n_alpha, py_mul(n, alpha));
-    QV_TRY(PyValue cos_n_alpha, math_call("cos", n_alpha));
+    QV_TRY(PyValue cos_n_alpha, math_call(MathFn::Cos, n_alpha));
     QV_TRY(PyValue vn_num, py_mul(four_vdc_n, cos_n_alpha));
     QV_TRY(PyValue n_pi, py_mul(n, k_pi));
     QV_TRY(PyValue vn_den, py_mul(n_pi, sqrt2));
@@ -123,14 +123,14 @@ PyResult pe_quasi_square_inverter(PyValue Vdc, PyValue alpha, PyValue n) {
     QV_TRY(PyValue two_alpha, py_mul(k_f2, alpha));
     QV_TRY(PyValue fraction, py_truediv(two_alpha, k_pi));
     QV_TRY(PyValue on_share, py_sub(k_f1, fraction));
-    QV_TRY(PyValue on_root, math_call("sqrt", on_share));
+    QV_TRY(PyValue on_root, math_call(MathFn::Sqrt, on_share));
     QV_TRY(PyValue Vrms, py_mul(Vdc, on_root));
     // THD = sqrt(max(Vrms Vrms - V1 V1, 0.0)) / V1
     QV_TRY(PyValue rms_sq, py_mul(Vrms, Vrms));
     QV_TRY(PyValue v1_sq, py_mul(V1, V1));
     QV_TRY(PyValue diff, py_sub(rms_sq, v1_sq));
     QV_TRY(PyValue clamped, max_of(diff, k_f0));
-    QV_TRY(PyValue root, math_call("sqrt", clamped));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, clamped));
     QV_TRY(PyValue THD, py_truediv(root, V1));
     // alpha_eliminate_n_deg = 90.0 / n
     QV_TRY(PyValue alpha_eliminate, py_truediv(k_f90, n));
@@ -146,14 +146,14 @@ PyResult pe_quasi_square_inverter(PyValue Vdc, PyValue alpha, PyValue n) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_six_step_inverter(PyValue Vdc, PyValue f) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc and f"), tuple_from_vec({Vdc, f})));
+    QV_CHECK(check_positive_inputs("Vdc and f", {Vdc, f}));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     // VLL = Vdc sqrt(2.0 / 3.0)
     QV_TRY(PyValue two_thirds, py_truediv(k_f2, k_f3));
-    QV_TRY(PyValue ll_factor, math_call("sqrt", two_thirds));
+    QV_TRY(PyValue ll_factor, math_call(MathFn::Sqrt, two_thirds));
     QV_TRY(PyValue VLL, py_mul(Vdc, ll_factor));
     // VLL1 = (sqrt(6.0) Vdc) / pi
-    QV_TRY(PyValue sqrt6, math_call("sqrt", k_f6));
+    QV_TRY(PyValue sqrt6, math_call(MathFn::Sqrt, k_f6));
     QV_TRY(PyValue sqrt6_vdc, py_mul(sqrt6, Vdc));
     QV_TRY(PyValue VLL1, py_truediv(sqrt6_vdc, k_pi));
     // Vph = (sqrt2 Vdc) / 3.0; Vph1 = (sqrt2 Vdc) / pi
@@ -165,7 +165,7 @@ PyResult pe_six_step_inverter(PyValue Vdc, PyValue f) {
     QV_TRY(PyValue ll_sq, py_mul(VLL, VLL));
     QV_TRY(PyValue ll1_sq, py_mul(VLL1, VLL1));
     QV_TRY(PyValue diff, py_sub(ll_sq, ll1_sq));
-    QV_TRY(PyValue root, math_call("sqrt", diff));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, diff));
     QV_TRY(PyValue THD, py_truediv(root, VLL1));
     // VLL5 = VLL1 / 5.0; VLL7 = VLL1 / 7.0; f5 = 5.0 f; f7 = 7.0 f
     QV_TRY(PyValue VLL5, py_truediv(VLL1, k_f5));
@@ -188,7 +188,7 @@ PyResult pe_six_step_inverter(PyValue Vdc, PyValue f) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_spwm_fundamental(PyValue Vdc, PyValue ma, PyValue mf, PyValue f1) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc and f1"), tuple_from_vec({Vdc, f1})));
+    QV_CHECK(check_positive_inputs("Vdc and f1", {Vdc, f1}));
     // 0 < ma (the int 0 on the left), then ma <= 1 (the int 1)
     QV_TRY(bool linear, py_lt(int_value(0), ma));
     if (linear) {
@@ -224,7 +224,7 @@ PyResult pe_spwm_fundamental(PyValue Vdc, PyValue ma, PyValue mf, PyValue f1) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_space_vector_times(PyValue Vref, PyValue theta, PyValue Vdc, PyValue fs) {
-    QV_CHECK(check_positive_inputs(str_value("Vref, Vdc and fs"), tuple_from_vec({Vref, Vdc, fs})));
+    QV_CHECK(check_positive_inputs("Vref, Vdc and fs", {Vref, Vdc, fs}));
     // 0 <= theta (the int 0 on the left), then theta < 2 pi
     QV_TRY(PyValue two_pi, tls_two_pi());
     QV_TRY(bool in_turn, py_le(int_value(0), theta));
@@ -236,7 +236,7 @@ PyResult pe_space_vector_times(PyValue Vref, PyValue theta, PyValue Vdc, PyValue
     // k = min(int(floor(theta / (pi / 3.0))), 5), an int from 0 to 5
     QV_TRY(PyValue sixth, py_truediv(k_pi, k_f3));
     QV_TRY(PyValue sectors, py_truediv(theta, sixth));
-    QV_TRY(PyValue floored, math_call("floor", sectors));
+    QV_TRY(PyValue floored, math_call(MathFn::Floor, sectors));
     QV_TRY(PyValue whole, py_int(floored));
     QV_TRY(PyValue k, min_of(whole, int_value(5)));
     // theta' = theta - (k pi) / 3.0
@@ -252,9 +252,9 @@ PyResult pe_space_vector_times(PyValue Vref, PyValue theta, PyValue Vdc, PyValue
     // T1 = scale sin(pi / 3.0 - theta'); T2 = scale sin(theta')
     QV_TRY(PyValue sixth_again, py_truediv(k_pi, k_f3));
     QV_TRY(PyValue to_end, py_sub(sixth_again, theta_in));
-    QV_TRY(PyValue sin_to_end, math_call("sin", to_end));
+    QV_TRY(PyValue sin_to_end, math_call(MathFn::Sin, to_end));
     QV_TRY(PyValue T1, py_mul(scale, sin_to_end));
-    QV_TRY(PyValue sin_in, math_call("sin", theta_in));
+    QV_TRY(PyValue sin_in, math_call(MathFn::Sin, theta_in));
     QV_TRY(PyValue T2, py_mul(scale, sin_in));
     // T0 = (Ts - T1) - T2, at most 1e-12 Ts below zero
     QV_TRY(PyValue after_t1, py_sub(Ts, T1));
@@ -282,13 +282,13 @@ PyResult pe_space_vector_times(PyValue Vref, PyValue theta, PyValue Vdc, PyValue
 // Over a half-cycle 0 <= t <= h the current is k + B exp(-t / tau), from
 // -I_max to +I_max; its mean square is the closed-form integral over h.
 PyResult pe_inverter_rl_load_current(PyValue Vdc, PyValue f, PyValue R, PyValue L) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc, f, R and L"), tuple_from_vec({Vdc, f, R, L})));
+    QV_CHECK(check_positive_inputs("Vdc, f, R and L", {Vdc, f, R, L}));
     // tau = L / R; h = 0.5 / f; e = exp((-h) / tau)
     QV_TRY(PyValue tau, py_truediv(L, R));
     QV_TRY(PyValue h, py_truediv(k_f0_5, f));
     QV_TRY(PyValue neg_h, py_neg(h));
     QV_TRY(PyValue exponent, py_truediv(neg_h, tau));
-    QV_TRY(PyValue e, math_call("exp", exponent));
+    QV_TRY(PyValue e, math_call(MathFn::Exp, exponent));
     // k = Vdc / R; I_max = (k (1.0 - e)) / (1.0 + e)
     QV_TRY(PyValue k, py_truediv(Vdc, R));
     QV_TRY(PyValue one_minus_e, py_sub(k_f1, e));
@@ -319,7 +319,7 @@ PyResult pe_inverter_rl_load_current(PyValue Vdc, PyValue f, PyValue R, PyValue 
     QV_TRY(PyValue s123, py_add(s12, S3));
     QV_TRY(PyValue M, py_truediv(s123, h));
     // I_rms = sqrt(M); P = M R; Is_avg = P / Vdc
-    QV_TRY(PyValue I_rms, math_call("sqrt", M));
+    QV_TRY(PyValue I_rms, math_call(MathFn::Sqrt, M));
     QV_TRY(PyValue P, py_mul(M, R));
     QV_TRY(PyValue Is_avg, py_truediv(P, Vdc));
     return finish_outputs(output_dict({{"I_max", I_max}, {"I_rms", I_rms}, {"P", P}, {"Is_avg", Is_avg}}));
@@ -330,7 +330,7 @@ PyResult pe_inverter_rl_load_current(PyValue Vdc, PyValue f, PyValue R, PyValue 
 // ---------------------------------------------------------------------------
 
 PyResult pe_dead_time_error(PyValue Vdc, PyValue td, PyValue fs, PyValue V1) {
-    QV_CHECK(check_positive_inputs(str_value("Vdc, td, fs and V1"), tuple_from_vec({Vdc, td, fs, V1})));
+    QV_CHECK(check_positive_inputs("Vdc, td, fs and V1", {Vdc, td, fs, V1}));
     // td fs < 0.5
     QV_TRY(PyValue duty, py_mul(td, fs));
     QV_TRY(bool short_enough, py_lt(duty, k_f0_5));

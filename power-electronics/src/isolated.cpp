@@ -33,8 +33,8 @@ PyResult pe_bridge_converter(PyValue topology, PyValue Vin, PyValue Vout, PyValu
 // ---------------------------------------------------------------------------
 
 PyResult pe_flyback_ccm(PyValue Vin, PyValue Vout, PyValue n, PyValue Lm, PyValue fs, PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, n, Lm, fs and Io"),
-                                   tuple_from_vec({Vin, Vout, n, Lm, fs, Io})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, n, Lm, fs and Io",
+                                   {Vin, Vout, n, Lm, fs, Io}));
     // D = (n Vout) / (Vin + (n Vout)), the product formed for each side
     QV_TRY(PyValue reflected, py_mul(n, Vout));
     QV_TRY(PyValue reflected_again, py_mul(n, Vout));
@@ -78,9 +78,9 @@ PyResult pe_flyback_ccm(PyValue Vin, PyValue Vout, PyValue n, PyValue Lm, PyValu
 // No conduction-mode guard: that the stored energy is released within the
 // period is the procedure's assumption, not tested here.
 PyResult pe_flyback_dcm_design(PyValue Vin, PyValue Po, PyValue eff, PyValue fs, PyValue D) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Po and fs"), tuple_from_vec({Vin, Po, fs})));
-    QV_CHECK(check_unit_interval(str_value("the efficiency"), eff));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("Vin, Po and fs", {Vin, Po, fs}));
+    QV_CHECK(check_unit_interval("the efficiency", eff));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     // Pin = Po / eff
     QV_TRY(PyValue Pin, py_truediv(Po, eff));
     // Lm = ((Vin D) ** 2) / ((2.0 Pin) fs)
@@ -95,7 +95,7 @@ PyResult pe_flyback_dcm_design(PyValue Vin, PyValue Po, PyValue eff, PyValue fs,
     QV_TRY(PyValue I_pk, py_truediv(volt_on_again, lm_fs));
     // I_rms = I_pk sqrt(D / 3.0)
     QV_TRY(PyValue third, py_truediv(D, k_f3));
-    QV_TRY(PyValue root, math_call("sqrt", third));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, third));
     QV_TRY(PyValue I_rms, py_mul(I_pk, root));
     // I_avg = Pin / Vin; E_cycle = Pin / fs
     QV_TRY(PyValue I_avg, py_truediv(Pin, Vin));
@@ -115,8 +115,8 @@ PyResult pe_flyback_dcm_design(PyValue Vin, PyValue Po, PyValue eff, PyValue fs,
 // Nr is the reset-winding ratio Nr/Np, so 1.0 / Nr is Np/Nr.
 PyResult pe_forward_ccm(PyValue Vin, PyValue Vout, PyValue n, PyValue Nr, PyValue L, PyValue fs,
                         PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, n, Nr, L, fs and Io"),
-                                   tuple_from_vec({Vin, Vout, n, Nr, L, fs, Io})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, n, Nr, L, fs and Io",
+                                   {Vin, Vout, n, Nr, L, fs, Io}));
     // D = (n Vout) / Vin
     QV_TRY(PyValue reflected, py_mul(n, Vout));
     QV_TRY(PyValue D, py_truediv(reflected, Vin));
@@ -164,8 +164,8 @@ PyResult pe_forward_ccm(PyValue Vin, PyValue Vout, PyValue n, PyValue Nr, PyValu
 // input. Any other listed word takes the full-bridge branch.
 PyResult pe_bridge_converter(PyValue topology, PyValue Vin, PyValue Vout, PyValue n, PyValue L,
                              PyValue fs, PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, n, L, fs and Io"),
-                                   tuple_from_vec({Vin, Vout, n, L, fs, Io})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, n, L, fs and Io",
+                                   {Vin, Vout, n, L, fs, Io}));
     QV_TRY(PyValue topologies, bridge_topologies());
     QV_TRY(bool known, py_contains(topologies, topology));
     QV_CHECK(require(known, "topology: push-pull, half-bridge or full-bridge"));

@@ -18,8 +18,8 @@ namespace {
 
 // Steinmetz core loss under sinusoidal flux: Pv, Pv_mW_cm3, P.
 PyResult pe_steinmetz_core_loss(PyValue k, PyValue alpha, PyValue beta, PyValue f, PyValue Bpk, PyValue Vc) {
-    QV_CHECK(check_positive_inputs(str_value("k, alpha, beta, f, Bpk and Vc"),
-                                   tuple_from_vec({k, alpha, beta, f, Bpk, Vc})));
+    QV_CHECK(check_positive_inputs("k, alpha, beta, f, Bpk and Vc",
+                                   {k, alpha, beta, f, Bpk, Vc}));
     // Pv = (k f^alpha) Bpk^beta
     QV_TRY(PyValue f_alpha, py_pow(f, alpha));
     QV_TRY(PyValue k_f, py_mul(k, f_alpha));
@@ -35,9 +35,9 @@ PyResult pe_steinmetz_core_loss(PyValue k, PyValue alpha, PyValue beta, PyValue 
 // equation: ki, Pv, P, ratio_to_sine (against a sinusoid of peak dB/2).
 PyResult pe_igse_triangular_core_loss(PyValue k, PyValue alpha, PyValue beta, PyValue f, PyValue dB, PyValue D,
                                       PyValue Vc) {
-    QV_CHECK(check_positive_inputs(str_value("k, alpha, beta, f, dB and Vc"),
-                                   tuple_from_vec({k, alpha, beta, f, dB, Vc})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("k, alpha, beta, f, dB and Vc",
+                                   {k, alpha, beta, f, dB, Vc}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     // ki = k / (((2 pi)^(alpha - 1.0) I(alpha)) 2.0^(beta - alpha))
     QV_TRY(PyValue two_pi, tls_two_pi());
     QV_TRY(PyValue alpha_m1, py_sub(alpha, k_f1));
@@ -86,7 +86,7 @@ PyResult check_waveform(const PyValue& waveform) {
 // Transformer turns from Faraday's law: Np, Ns, n, volts_per_turn (turns
 // before any rounding to whole turns).
 PyResult pe_transformer_turns(PyValue waveform, PyValue V, PyValue f, PyValue Bmax, PyValue Ac, PyValue Vs) {
-    QV_CHECK(check_positive_inputs(str_value("V, f, Bmax, Ac and Vs"), tuple_from_vec({V, f, Bmax, Ac, Vs})));
+    QV_CHECK(check_positive_inputs("V, f, Bmax, Ac and Vs", {V, f, Bmax, Ac, Vs}));
     QV_CHECK(check_waveform(waveform));
     QV_TRY(PyValue Kf, waveform_factor(waveform));
     // Np = V / (((Kf f) Bmax) Ac)
@@ -105,9 +105,9 @@ PyResult pe_transformer_turns(PyValue waveform, PyValue V, PyValue f, PyValue Bm
 // Core area product of a two-winding transformer: Pt, Ap, Ap_cm4.
 PyResult pe_transformer_area_product(PyValue Po, PyValue eff, PyValue waveform, PyValue Bm, PyValue f, PyValue J,
                                      PyValue Ku) {
-    QV_CHECK(check_positive_inputs(str_value("Po, Bm, f and J"), tuple_from_vec({Po, Bm, f, J})));
-    QV_CHECK(check_unit_interval(str_value("the efficiency"), eff));
-    QV_CHECK(check_unit_interval(str_value("the window utilisation Ku"), Ku));
+    QV_CHECK(check_positive_inputs("Po, Bm, f and J", {Po, Bm, f, J}));
+    QV_CHECK(check_unit_interval("the efficiency", eff));
+    QV_CHECK(check_unit_interval("the window utilisation Ku", Ku));
     QV_CHECK(check_waveform(waveform));
     // Pt = Po (1.0 + (1.0 / eff))
     QV_TRY(PyValue inv_eff, py_truediv(k_f1, eff));
@@ -126,8 +126,8 @@ PyResult pe_transformer_area_product(PyValue Po, PyValue eff, PyValue waveform, 
 
 // Core area product of an inductor: Ap, Ap_cm4.
 PyResult pe_inductor_area_product(PyValue L, PyValue Ipk, PyValue Irms, PyValue Bmax, PyValue J, PyValue Ku) {
-    QV_CHECK(check_positive_inputs(str_value("L, Ipk, Irms, Bmax and J"), tuple_from_vec({L, Ipk, Irms, Bmax, J})));
-    QV_CHECK(check_unit_interval(str_value("the window utilisation Ku"), Ku));
+    QV_CHECK(check_positive_inputs("L, Ipk, Irms, Bmax and J", {L, Ipk, Irms, Bmax, J}));
+    QV_CHECK(check_unit_interval("the window utilisation Ku", Ku));
     // Ap = ((L Ipk) Irms) / ((Bmax J) Ku)
     QV_TRY(PyValue l_ipk, py_mul(L, Ipk));
     QV_TRY(PyValue energy_term, py_mul(l_ipk, Irms));
@@ -141,7 +141,7 @@ PyResult pe_inductor_area_product(PyValue L, PyValue Ipk, PyValue Irms, PyValue 
 // Gapped-core inductor with the gap's reluctance dominant: N, l_gap, E, AL,
 // V_gap (turns before any rounding).
 PyResult pe_gapped_inductor_design(PyValue L, PyValue Ipk, PyValue Bmax, PyValue Ac) {
-    QV_CHECK(check_positive_inputs(str_value("L, Ipk, Bmax and Ac"), tuple_from_vec({L, Ipk, Bmax, Ac})));
+    QV_CHECK(check_positive_inputs("L, Ipk, Bmax and Ac", {L, Ipk, Bmax, Ac}));
     // N = (L Ipk) / (Bmax Ac)
     QV_TRY(PyValue l_ipk, py_mul(L, Ipk));
     QV_TRY(PyValue b_ac, py_mul(Bmax, Ac));

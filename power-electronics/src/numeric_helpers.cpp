@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -55,12 +56,12 @@ PyResult capacitor_filter_at(const Captures<4>& c, const PyValue& a) {
     const PyValue& P = c.v[1];
     const PyValue& theta = c.v[2];
     const PyValue& x = c.v[3];
-    QV_TRY(PyValue u, math_call("sin", a));
+    QV_TRY(PyValue u, math_call(MathFn::Sin, a));
     QV_TRY(PyValue p_a, py_add(P, a));
     QV_TRY(PyValue v, py_sub(p_a, theta));
     QV_TRY(PyValue neg_v, py_neg(v));
     QV_TRY(PyValue y, py_truediv(neg_v, x));
-    QV_TRY(PyValue e, math_call("exp", y));
+    QV_TRY(PyValue e, math_call(MathFn::Exp, y));
     QV_TRY(PyValue s_e, py_mul(s, e));
     return py_sub(u, s_e);
 }
@@ -69,13 +70,52 @@ PyResult half_wave_rl_at(const Captures<2>& c, const PyValue& b) {
     const PyValue& theta = c.v[0];
     const PyValue& x = c.v[1];
     QV_TRY(PyValue d, py_sub(b, theta));
-    QV_TRY(PyValue u, math_call("sin", d));
-    QV_TRY(PyValue s, math_call("sin", theta));
+    QV_TRY(PyValue u, math_call(MathFn::Sin, d));
+    QV_TRY(PyValue s, math_call(MathFn::Sin, theta));
     QV_TRY(PyValue neg_b, py_neg(b));
     QV_TRY(PyValue y, py_truediv(neg_b, x));
-    QV_TRY(PyValue e, math_call("exp", y));
+    QV_TRY(PyValue e, math_call(MathFn::Exp, y));
     QV_TRY(PyValue s_e, py_mul(s, e));
     return py_add(u, s_e);
+}
+
+// The float kernels of the two waveforms: the same float operations in the
+// same order as the runtime steps above, charging the same work (one unit per
+// addition, subtraction, multiplication and division; none for negation and
+// math calls). Any step that would fail sends the call to the runtime steps,
+// which then fail in their own way.
+
+// sin(a) - s exp(-((P + a) - theta) / x); data = s, P, theta, x.
+std::optional<double> capacitor_filter_kernel(const std::array<double, 4>& data, double a) {
+    const double s = data[0], P = data[1], theta = data[2], x = data[3];
+    const std::optional<double> u = math_float(MathFn::Sin, a);
+    if (!u) return std::nullopt;
+    const double v = (P + a) - theta;
+    if (x == 0.0) return std::nullopt;
+    const std::optional<double> e = math_float(MathFn::Exp, -v / x);
+    if (!e || !work_charge(5)) return std::nullopt;
+    return *u - s * *e;
+}
+
+// sin(b - theta) + sin(theta) exp(-b / x); data = theta, x, sin(theta) and
+// 1.0 when that sine exists (it is the same on every call, so it is taken
+// once when the function is made).
+std::optional<double> half_wave_rl_kernel(const std::array<double, 4>& data, double b) {
+    const double theta = data[0], x = data[1];
+    const std::optional<double> u = math_float(MathFn::Sin, b - theta);
+    if (!u) return std::nullopt;
+    const std::optional<double> s = data[3] == 1.0 ? std::optional<double>(data[2]) : std::nullopt;
+    if (!s || x == 0.0) return std::nullopt;
+    const std::optional<double> e = math_float(MathFn::Exp, -b / x);
+    if (!e || !work_charge(4)) return std::nullopt;
+    return *u + *s * *e;
+}
+
+bool all_floats(std::initializer_list<const PyValue*> values) {
+    for (const PyValue* v : values) {
+        if (!v->is(Tag::Float)) return false;
+    }
+    return true;
 }
 
 PyResult line_harmonic_at(const Captures<2>& c, const PyValue& h) {
@@ -97,7 +137,7 @@ PyResult line_harmonic_at(const Captures<2>& c, const PyValue& h) {
         carries = py_eq(rest_again, int_value(5));
     }
     if (!carries) return value_clone(k_f0);
-    QV_TRY(PyValue q6, math_call("sqrt", k_f6));
+    QV_TRY(PyValue q6, math_call(MathFn::Sqrt, k_f6));
     QV_TRY(PyValue top, py_mul(q6, Id));
     QV_TRY(PyValue h_pi, py_mul(h, k_pi));
     return py_truediv(top, h_pi);
@@ -126,15 +166,22 @@ PyResult pair_size(const PyValue& a, const PyValue& b) {
 
 PyValue capacitor_filter_waveform(const PyValue& s, const PyValue& P, const PyValue& theta,
                                   const PyValue& x) {
-    return function_value([c = Captures<4>(s, P, theta, x)](std::span<const PyValue> args) {
+    Callable fn = [c = Captures<4>(s, P, theta, x)](std::span<const PyValue> args) {
         return capacitor_filter_at(c, first_argument(args));
-    });
+    };
+    if (!all_floats({&s, &P, &theta, &x})) return function_value(std::move(fn));
+    return function_value(std::move(fn), capacitor_filter_kernel,
+                          {s.as_float(), P.as_float(), theta.as_float(), x.as_float()});
 }
 
 PyValue half_wave_rl_waveform(const PyValue& theta, const PyValue& x) {
-    return function_value([c = Captures<2>(theta, x)](std::span<const PyValue> args) {
+    Callable fn = [c = Captures<2>(theta, x)](std::span<const PyValue> args) {
         return half_wave_rl_at(c, first_argument(args));
-    });
+    };
+    if (!all_floats({&theta, &x})) return function_value(std::move(fn));
+    const std::optional<double> sin_theta = math_float(MathFn::Sin, theta.as_float());
+    return function_value(std::move(fn), half_wave_rl_kernel,
+                          {theta.as_float(), x.as_float(), sin_theta.value_or(0.0), sin_theta ? 1.0 : 0.0});
 }
 
 PyValue line_harmonic_current(const PyValue& circuit, const PyValue& Id) {
@@ -225,15 +272,15 @@ PyResult check_foster_network(const PyValue& R, const PyValue& tau) {
 }
 
 PyResult igse_coefficient(const PyValue& alpha) {
-    QV_TRY(PyValue sp, math_call("sqrt", k_pi));
+    QV_TRY(PyValue sp, math_call(MathFn::Sqrt, k_pi));
     QV_TRY(PyValue c, py_mul(k_f2, sp));
     QV_TRY(PyValue alpha_1, py_add(alpha, k_f1));
     QV_TRY(PyValue half_1, py_truediv(alpha_1, k_f2));
-    QV_TRY(PyValue g1, math_call("gamma", half_1));
+    QV_TRY(PyValue g1, math_call(MathFn::Gamma, half_1));
     QV_TRY(PyValue n, py_mul(c, g1));
     QV_TRY(PyValue half_alpha, py_truediv(alpha, k_f2));
     QV_TRY(PyValue half_2, py_add(half_alpha, k_f1));
-    QV_TRY(PyValue g2, math_call("gamma", half_2));
+    QV_TRY(PyValue g2, math_call(MathFn::Gamma, half_2));
     return py_truediv(n, g2);
 }
 

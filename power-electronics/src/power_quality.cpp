@@ -48,7 +48,7 @@ Result<ValueVec> unpack_pair(const PyValue& pair) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_rectifier_line_harmonics(PyValue circuit, PyValue Id, PyValue h) {
-    QV_CHECK(check_positive_inputs(str_value("Id"), tuple_from_vec({Id})));
+    QV_CHECK(check_positive_inputs("Id", {Id}));
     QV_CHECK(check_phase_word(circuit));
     // A whole number from 1 to 49; each comparison only while the parts before it hold.
     bool order_ok = is_runtime_int(h);
@@ -76,7 +76,7 @@ PyResult pe_rectifier_line_harmonics(PyValue circuit, PyValue Id, PyValue h) {
     QV_TRY(PyValue Ih, py_call(harmonic_current, h));
     QV_TRY(PyValue Ih_again, py_call(harmonic_current, h));
     QV_TRY(PyValue Ih_over_I1, py_truediv(Ih_again, I1));
-    QV_TRY(PyValue root, math_call("sqrt", sum));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, sum));
     QV_TRY(PyValue THD_to_h, py_truediv(root, I1));
     return finish_outputs(output_dict({{"Ih", Ih}, {"Ih_over_I1", Ih_over_I1}, {"THD_to_h", THD_to_h}, {"I1", I1}}));
 }
@@ -86,7 +86,7 @@ PyResult pe_rectifier_line_harmonics(PyValue circuit, PyValue Id, PyValue h) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, PyValue alpha) {
-    QV_CHECK(check_positive_inputs(str_value("Id and Vs"), tuple_from_vec({Id, Vs})));
+    QV_CHECK(check_positive_inputs("Id and Vs", {Id, Vs}));
     QV_CHECK(check_phase_word(circuit));
     // 0 <= alpha (the int 0 on the left) and, only when that holds, alpha < pi.
     QV_TRY(bool in_range, py_le(k_i0, alpha));
@@ -95,7 +95,7 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
     }
     QV_CHECK(require(in_range, "the firing angle must lie from 0 to 180 degrees (0 for diodes)"));
     // DPF = cos(alpha), snapped to 0.0 against 1.0
-    QV_TRY(PyValue c, math_call("cos", alpha));
+    QV_TRY(PyValue c, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue DPF, snap_to_zero(c, k_f1));
     const bool single = py_eq(circuit, str_value("single-phase"));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
@@ -110,9 +110,9 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
     } else {
         // Is = Id sqrt(2.0 / 3.0); Is1 = (sqrt(6.0) Id) / pi
         QV_TRY(PyValue a, py_truediv(k_f2, k_f3));
-        QV_TRY(PyValue b, math_call("sqrt", a));
+        QV_TRY(PyValue b, math_call(MathFn::Sqrt, a));
         QV_TRY(PyValue Is, py_mul(Id, b));
-        QV_TRY(PyValue c6, math_call("sqrt", k_f6));
+        QV_TRY(PyValue c6, math_call(MathFn::Sqrt, k_f6));
         QV_TRY(PyValue d, py_mul(c6, Id));
         QV_TRY(PyValue Is1, py_truediv(d, k_pi));
         currents = tuple_from_vec({Is, Is1});
@@ -142,7 +142,7 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
         QV_TRY(PyValue e, py_mul(sqrt3, Vs));
         QV_TRY(PyValue f, py_mul(e, Id));
         QV_TRY(PyValue g, py_truediv(k_f2, k_f3));
-        QV_TRY(PyValue root, math_call("sqrt", g));
+        QV_TRY(PyValue root, math_call(MathFn::Sqrt, g));
         QV_TRY(PyValue S, py_mul(f, root));
         powers = tuple_from_vec({P, S});
     }
@@ -153,7 +153,7 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
     QV_TRY(PyValue p, py_mul(Is, Is));
     QV_TRY(PyValue q, py_mul(Is1, Is1));
     QV_TRY(PyValue r, py_sub(p, q));
-    QV_TRY(PyValue t, math_call("sqrt", r));
+    QV_TRY(PyValue t, math_call(MathFn::Sqrt, r));
     QV_TRY(PyValue THD, py_truediv(t, Is1));
     // PF = P / S
     QV_TRY(PyValue PF, py_truediv(P, S));
@@ -166,7 +166,7 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
 // ---------------------------------------------------------------------------
 
 PyResult pe_power_factor_distortion(PyValue THD, PyValue phi) {
-    QV_CHECK(check_nonnegative(str_value("the THD"), tuple_from_vec({THD})));
+    QV_CHECK(check_nonnegative("the THD", {THD}));
     // (-pi) / 2 <= phi and, only when that holds, phi <= pi / 2
     QV_TRY(PyValue neg_pi, py_neg(k_pi));
     QV_TRY(PyValue low, py_truediv(neg_pi, k_i2));
@@ -177,12 +177,12 @@ PyResult pe_power_factor_distortion(PyValue THD, PyValue phi) {
     }
     QV_CHECK(require(in_range, "the displacement angle must lie between -90 and 90 degrees"));
     // DPF = cos(phi), snapped to 0.0 against 1.0
-    QV_TRY(PyValue c, math_call("cos", phi));
+    QV_TRY(PyValue c, math_call(MathFn::Cos, phi));
     QV_TRY(PyValue DPF, snap_to_zero(c, k_f1));
     // distortion factor = 1.0 / sqrt(1.0 + THD THD)
     QV_TRY(PyValue t, py_mul(THD, THD));
     QV_TRY(PyValue u, py_add(k_f1, t));
-    QV_TRY(PyValue v, math_call("sqrt", u));
+    QV_TRY(PyValue v, math_call(MathFn::Sqrt, u));
     QV_TRY(PyValue distortion, py_truediv(k_f1, v));
     // PF = DPF distortion factor
     QV_TRY(PyValue PF, py_mul(DPF, distortion));
@@ -194,7 +194,7 @@ PyResult pe_power_factor_distortion(PyValue THD, PyValue phi) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_thd_from_harmonics(PyValue V1, PyValue Vh) {
-    QV_CHECK(check_positive_inputs(str_value("the fundamental V1"), tuple_from_vec({V1})));
+    QV_CHECK(check_positive_inputs("the fundamental V1", {V1}));
     // A list of 1 to 12 values; each part only while the parts before it hold.
     bool shaped = Vh.is(Tag::List);
     if (shaped) {
@@ -223,12 +223,12 @@ PyResult pe_thd_from_harmonics(PyValue V1, PyValue Vh) {
         }
     }
     // THD = sqrt(sum_sq) / V1
-    QV_TRY(PyValue root, math_call("sqrt", sum_sq));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, sum_sq));
     QV_TRY(PyValue THD, py_truediv(root, V1));
     // Vrms = sqrt(V1 V1 + sum_sq)
     QV_TRY(PyValue v1_sq, py_mul(V1, V1));
     QV_TRY(PyValue total, py_add(v1_sq, sum_sq));
-    QV_TRY(PyValue Vrms, math_call("sqrt", total));
+    QV_TRY(PyValue Vrms, math_call(MathFn::Sqrt, total));
     // THD_pct = 100.0 THD; distortion factor = V1 / Vrms
     QV_TRY(PyValue THD_pct, py_mul(k_f100, THD));
     QV_TRY(PyValue distortion, py_truediv(V1, Vrms));

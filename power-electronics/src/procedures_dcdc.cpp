@@ -25,7 +25,7 @@ Result<BuckRipple> buck_duty_and_ripple(const PyValue& Vin, const PyValue& Vout,
 }
 
 PyResult pe_buck_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L, fs and Io"), tuple_from_vec({Vin, Vout, L, fs, Io})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, L, fs and Io", {Vin, Vout, L, fs, Io}));
     QV_TRY(BuckRipple ripple, buck_duty_and_ripple(Vin, Vout, L, fs));
     PyValue D = std::move(ripple.D);
     PyValue dIL = std::move(ripple.dIL);
@@ -50,7 +50,7 @@ PyResult pe_buck_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue I
 }
 
 PyResult pe_boost_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout, L, fs and Io"), tuple_from_vec({Vin, Vout, L, fs, Io})));
+    QV_CHECK(check_positive_inputs("Vin, Vout, L, fs and Io", {Vin, Vout, L, fs, Io}));
     QV_TRY(bool step_up, py_lt(Vin, Vout));
     QV_CHECK(require(step_up, "a boost converter needs Vout > Vin"));
     // D = 1.0 - (Vin / Vout)
@@ -81,8 +81,8 @@ PyResult pe_boost_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue 
 }
 
 PyResult pe_buck_boost_ccm(PyValue Vin, PyValue Vout, PyValue L, PyValue fs, PyValue Io) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Vout (magnitude), L, fs and Io"),
-                                   tuple_from_vec({Vin, Vout, L, fs, Io})));
+    QV_CHECK(check_positive_inputs("Vin, Vout (magnitude), L, fs and Io",
+                                   {Vin, Vout, L, fs, Io}));
     // D = Vout / (Vin + Vout)
     QV_TRY(PyValue total, py_add(Vin, Vout));
     QV_TRY(PyValue D, py_truediv(Vout, total));

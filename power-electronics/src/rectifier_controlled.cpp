@@ -35,7 +35,7 @@ PyResult mode_word(const PyValue& Vdc) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_ac_voltage_controller(PyValue Vs, PyValue alpha, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("Vs and R"), tuple_from_vec({Vs, R})));
+    QV_CHECK(check_positive_inputs("Vs and R", {Vs, R}));
     QV_CHECK(check_firing_angle(alpha));
     QV_TRY(PyValue two_pi, tls_two_pi());
     QV_TRY(PyValue sqrt2, tls_sqrt2());
@@ -44,10 +44,10 @@ PyResult pe_ac_voltage_controller(PyValue Vs, PyValue alpha, PyValue R) {
     QV_TRY(PyValue a, py_truediv(alpha, k_pi));
     QV_TRY(PyValue b, py_sub(k_f1, a));
     QV_TRY(PyValue c, py_mul(k_f2, alpha));
-    QV_TRY(PyValue d, math_call("sin", c));
+    QV_TRY(PyValue d, math_call(MathFn::Sin, c));
     QV_TRY(PyValue e, py_truediv(d, two_pi));
     QV_TRY(PyValue radicand, py_add(b, e));
-    QV_TRY(PyValue g, math_call("sqrt", radicand));
+    QV_TRY(PyValue g, math_call(MathFn::Sqrt, radicand));
     QV_TRY(PyValue Vo, py_mul(Vs, g));
     // Io = Vo / R; P = (Vo Vo) / R; PF = Vo / Vs
     QV_TRY(PyValue Io, py_truediv(Vo, R));
@@ -56,7 +56,7 @@ PyResult pe_ac_voltage_controller(PyValue Vs, PyValue alpha, PyValue R) {
     QV_TRY(PyValue PF, py_truediv(Vo, Vs));
     // I_scr_avg = ((sqrt2 Vs) (1.0 + cos(alpha))) / (2 pi R)
     QV_TRY(PyValue h, py_mul(sqrt2, Vs));
-    QV_TRY(PyValue i, math_call("cos", alpha));
+    QV_TRY(PyValue i, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue j, py_add(k_f1, i));
     QV_TRY(PyValue k, py_mul(h, j));
     QV_TRY(PyValue l, py_mul(two_pi, R));
@@ -76,33 +76,33 @@ PyResult pe_ac_voltage_controller(PyValue Vs, PyValue alpha, PyValue R) {
 // ---------------------------------------------------------------------------
 
 PyResult pe_three_phase_controlled_rectifier(PyValue VLL, PyValue alpha, PyValue Id) {
-    QV_CHECK(check_positive_inputs(str_value("VLL and Id"), tuple_from_vec({VLL, Id})));
+    QV_CHECK(check_positive_inputs("VLL and Id", {VLL, Id}));
     QV_CHECK(check_firing_angle(alpha));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue sqrt3, tls_sqrt3());
     // Vm = sqrt2 VLL; Vdc = ((3.0 Vm) cos(alpha)) / pi, snapped to 0.0 against Vm
     QV_TRY(PyValue Vm, py_mul(sqrt2, VLL));
     QV_TRY(PyValue three_vm, py_mul(k_f3, Vm));
-    QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+    QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue product, py_mul(three_vm, cos_alpha));
     QV_TRY(PyValue raw_vdc, py_truediv(product, k_pi));
     QV_TRY(PyValue Vdc, snap_to_zero(raw_vdc, Vm));
     // Vrms = Vm sqrt(0.5 + ((3.0 sqrt3) cos(2.0 alpha)) / (4.0 pi))
     QV_TRY(PyValue three_sqrt3, py_mul(k_f3, sqrt3));
     QV_TRY(PyValue two_alpha, py_mul(k_f2, alpha));
-    QV_TRY(PyValue cos_two_alpha, math_call("cos", two_alpha));
+    QV_TRY(PyValue cos_two_alpha, math_call(MathFn::Cos, two_alpha));
     QV_TRY(PyValue ripple_term, py_mul(three_sqrt3, cos_two_alpha));
     QV_TRY(PyValue four_pi, py_mul(k_f4, k_pi));
     QV_TRY(PyValue quotient, py_truediv(ripple_term, four_pi));
     QV_TRY(PyValue radicand, py_add(k_f0_5, quotient));
-    QV_TRY(PyValue root, math_call("sqrt", radicand));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, radicand));
     QV_TRY(PyValue Vrms, py_mul(Vm, root));
     // P = Vdc Id; thyristor currents Id / 3.0 and Id / sqrt3; Is_rms = Id sqrt(2.0 / 3.0)
     QV_TRY(PyValue P, py_mul(Vdc, Id));
     QV_TRY(PyValue I_thy_avg, py_truediv(Id, k_f3));
     QV_TRY(PyValue I_thy_rms, py_truediv(Id, sqrt3));
     QV_TRY(PyValue two_thirds, py_truediv(k_f2, k_f3));
-    QV_TRY(PyValue line_factor, math_call("sqrt", two_thirds));
+    QV_TRY(PyValue line_factor, math_call(MathFn::Sqrt, two_thirds));
     QV_TRY(PyValue Is_rms, py_mul(Id, line_factor));
     QV_TRY(PyValue mode, mode_word(Vdc));
     return finish_outputs(output_dict({{"Vdc", Vdc},
@@ -119,7 +119,7 @@ PyResult pe_three_phase_controlled_rectifier(PyValue VLL, PyValue alpha, PyValue
 // ---------------------------------------------------------------------------
 
 PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyValue alpha) {
-    QV_CHECK(check_positive_inputs(str_value("Vs"), tuple_from_vec({Vs})));
+    QV_CHECK(check_positive_inputs("Vs", {Vs}));
     QV_TRY(PyValue circuits, controlled_circuits());
     QV_TRY(bool known, py_contains(circuits, circuit));
     QV_CHECK(require(known, "circuit: half-wave, full-bridge or semi-converter"));
@@ -129,13 +129,13 @@ PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyVal
     // Vm = sqrt2 Vs; half_sin = sin(2.0 alpha) / 2.0, for every circuit
     QV_TRY(PyValue Vm, py_mul(sqrt2, Vs));
     QV_TRY(PyValue two_alpha, py_mul(k_f2, alpha));
-    QV_TRY(PyValue sin_two_alpha, math_call("sin", two_alpha));
+    QV_TRY(PyValue sin_two_alpha, math_call(MathFn::Sin, two_alpha));
     QV_TRY(PyValue half_sin, py_truediv(sin_two_alpha, k_f2));
     PyValue Vdc;
     PyValue Vrms;
     if (py_eq(circuit, str_value("half-wave"))) {
         // Vdc = (Vm (1.0 + cos(alpha))) / (2 pi)
-        QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+        QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
         QV_TRY(PyValue one_plus, py_add(k_f1, cos_alpha));
         QV_TRY(PyValue area, py_mul(Vm, one_plus));
         QV_TRY(Vdc, py_truediv(area, two_pi));
@@ -144,19 +144,19 @@ PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyVal
         QV_TRY(PyValue sum, py_add(span, half_sin));
         QV_TRY(PyValue four_pi, py_mul(k_f4, k_pi));
         QV_TRY(PyValue ratio, py_truediv(sum, four_pi));
-        QV_TRY(PyValue root, math_call("sqrt", ratio));
+        QV_TRY(PyValue root, math_call(MathFn::Sqrt, ratio));
         QV_TRY(Vrms, py_mul(Vm, root));
     } else if (py_eq(circuit, str_value("full-bridge"))) {
         // Vdc = ((2.0 Vm) cos(alpha)) / pi, snapped to 0.0 against Vm; Vrms = Vs
         QV_TRY(PyValue two_vm, py_mul(k_f2, Vm));
-        QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+        QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
         QV_TRY(PyValue product, py_mul(two_vm, cos_alpha));
         QV_TRY(PyValue raw_vdc, py_truediv(product, k_pi));
         QV_TRY(Vdc, snap_to_zero(raw_vdc, Vm));
         Vrms = Vs;
     } else {
         // Vdc = (Vm (1.0 + cos(alpha))) / pi
-        QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+        QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
         QV_TRY(PyValue one_plus, py_add(k_f1, cos_alpha));
         QV_TRY(PyValue area, py_mul(Vm, one_plus));
         QV_TRY(Vdc, py_truediv(area, k_pi));
@@ -164,7 +164,7 @@ PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyVal
         QV_TRY(PyValue span, py_sub(k_pi, alpha));
         QV_TRY(PyValue sum, py_add(span, half_sin));
         QV_TRY(PyValue ratio, py_truediv(sum, two_pi));
-        QV_TRY(PyValue root, math_call("sqrt", ratio));
+        QV_TRY(PyValue root, math_call(MathFn::Sqrt, ratio));
         QV_TRY(Vrms, py_mul(Vm, root));
     }
     // Vac_rms = sqrt(max(Vrms Vrms - Vdc Vdc, 0.0))
@@ -173,7 +173,7 @@ PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyVal
     QV_TRY(PyValue diff, py_sub(rms_sq, dc_sq));
     const std::array<PyValue, 2> clamp_args{diff, k_f0};
     QV_TRY(PyValue clamped, py_min_max(clamp_args, true));
-    QV_TRY(PyValue Vac_rms, math_call("sqrt", clamped));
+    QV_TRY(PyValue Vac_rms, math_call(MathFn::Sqrt, clamped));
     QV_TRY(PyValue mode, mode_word(Vdc));
     return finish_outputs(output_dict({{"Vdc", Vdc}, {"Vrms", Vrms}, {"Vac_rms", Vac_rms}, {"mode", mode}}));
 }
@@ -183,7 +183,7 @@ PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyVal
 // ---------------------------------------------------------------------------
 
 PyResult pe_three_phase_half_wave_rectifier(PyValue Vph, PyValue f, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("Vph, f and R"), tuple_from_vec({Vph, f, R})));
+    QV_CHECK(check_positive_inputs("Vph, f and R", {Vph, f, R}));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue two_pi, tls_two_pi());
     // Vm = sqrt2 Vph; Vdc = ((3.0 sqrt3) Vm) / (2 pi)
@@ -197,13 +197,13 @@ PyResult pe_three_phase_half_wave_rectifier(PyValue Vph, PyValue f, PyValue R) {
     QV_TRY(PyValue eight_pi, py_mul(k_f8, k_pi));
     QV_TRY(PyValue quotient, py_truediv(three_sqrt3_again, eight_pi));
     QV_TRY(PyValue radicand, py_add(k_f0_5, quotient));
-    QV_TRY(PyValue root, math_call("sqrt", radicand));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, radicand));
     QV_TRY(PyValue Vrms, py_mul(Vm, root));
     // FF = Vrms / Vdc; ripple factor sqrt(FF FF - 1.0)
     QV_TRY(PyValue FF, py_truediv(Vrms, Vdc));
     QV_TRY(PyValue ff_sq, py_mul(FF, FF));
     QV_TRY(PyValue ff_excess, py_sub(ff_sq, k_f1));
-    QV_TRY(PyValue ripple_factor, math_call("sqrt", ff_excess));
+    QV_TRY(PyValue ripple_factor, math_call(MathFn::Sqrt, ff_excess));
     // f_ripple = 3.0 f; PIV = sqrt3 Vm
     QV_TRY(PyValue f_ripple, py_mul(k_f3, f));
     QV_TRY(PyValue PIV, py_mul(sqrt3, Vm));

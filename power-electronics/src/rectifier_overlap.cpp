@@ -33,7 +33,7 @@ PyResult overlap_outputs(const PyValue& V, const PyValue& f, const PyValue& Ls, 
     QV_TRY(PyValue two_pi, tls_two_pi());
     QV_TRY(PyValue w, py_mul(two_pi, f));
     // x = cos(alpha) - (((2.0 w) Ls) Id) / Vm
-    QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
+    QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue t, py_mul(k_f2, w));
     QV_TRY(t, py_mul(t, Ls));
     QV_TRY(t, py_mul(t, Id));
@@ -44,7 +44,7 @@ PyResult overlap_outputs(const PyValue& V, const PyValue& f, const PyValue& Ls, 
     QV_TRY(bool finishes, py_le(minus_one, x));
     QV_CHECK(require(finishes, failure_message));
     // u = acos(x) - alpha
-    QV_TRY(PyValue end_angle, math_call("acos", x));
+    QV_TRY(PyValue end_angle, math_call(MathFn::Acos, x));
     QV_TRY(PyValue u, py_sub(end_angle, alpha));
     // dV = (((k w) Ls) Id) / pi
     QV_TRY(PyValue d, py_mul(factor, w));
@@ -52,10 +52,10 @@ PyResult overlap_outputs(const PyValue& V, const PyValue& f, const PyValue& Ls, 
     QV_TRY(d, py_mul(d, Id));
     QV_TRY(PyValue dV, py_truediv(d, k_pi));
     // u_deg = degrees(u)
-    QV_TRY(PyValue u_deg, math_call("degrees", u));
+    QV_TRY(PyValue u_deg, math_call(MathFn::Degrees, u));
     // Vdc = ((k Vm) cos(alpha)) / pi - dV, the cosine taken again
     QV_TRY(PyValue k_vm, py_mul(factor, Vm));
-    QV_TRY(PyValue cos_again, math_call("cos", alpha));
+    QV_TRY(PyValue cos_again, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue product, py_mul(k_vm, cos_again));
     QV_TRY(PyValue ideal, py_truediv(product, k_pi));
     QV_TRY(PyValue Vdc, py_sub(ideal, dV));
@@ -69,14 +69,14 @@ PyResult overlap_outputs(const PyValue& V, const PyValue& f, const PyValue& Ls, 
 // ---------------------------------------------------------------------------
 
 PyResult pe_three_phase_overlap(PyValue VLL, PyValue f, PyValue Ls, PyValue Id, PyValue alpha) {
-    QV_CHECK(check_positive_inputs(str_value("VLL, f, Ls and Id"), tuple_from_vec({VLL, f, Ls, Id})));
+    QV_CHECK(check_positive_inputs("VLL, f, Ls and Id", {VLL, f, Ls, Id}));
     QV_CHECK(check_firing_angle(alpha));
     return overlap_outputs(VLL, f, Ls, Id, alpha, k_f3,
                            "commutation cannot finish at this current (commutation failure)");
 }
 
 PyResult pe_single_phase_overlap(PyValue Vs, PyValue f, PyValue Ls, PyValue Id, PyValue alpha) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, f, Ls and Id"), tuple_from_vec({Vs, f, Ls, Id})));
+    QV_CHECK(check_positive_inputs("Vs, f, Ls and Id", {Vs, f, Ls, Id}));
     QV_CHECK(check_firing_angle(alpha));
     return overlap_outputs(Vs, f, Ls, Id, alpha, k_f2,
                            "commutation cannot finish within the half-cycle at this current "
@@ -88,7 +88,7 @@ PyResult pe_single_phase_overlap(PyValue Vs, PyValue f, PyValue Ls, PyValue Id, 
 // ---------------------------------------------------------------------------
 
 PyResult pe_three_phase_diode_bridge(PyValue VLL, PyValue f, PyValue R) {
-    QV_CHECK(check_positive_inputs(str_value("VLL, f and R"), tuple_from_vec({VLL, f, R})));
+    QV_CHECK(check_positive_inputs("VLL, f and R", {VLL, f, R}));
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue sqrt3, tls_sqrt3());
     // Vm = sqrt2 VLL; Vdc = (3.0 Vm) / pi
@@ -100,13 +100,13 @@ PyResult pe_three_phase_diode_bridge(PyValue VLL, PyValue f, PyValue R) {
     QV_TRY(PyValue b, py_mul(k_f4, k_pi));
     QV_TRY(PyValue c, py_truediv(a, b));
     QV_TRY(PyValue d, py_add(k_f0_5, c));
-    QV_TRY(PyValue e, math_call("sqrt", d));
+    QV_TRY(PyValue e, math_call(MathFn::Sqrt, d));
     QV_TRY(PyValue Vrms, py_mul(Vm, e));
     // FF = Vrms / Vdc; ripple factor sqrt(FF FF - 1.0)
     QV_TRY(PyValue FF, py_truediv(Vrms, Vdc));
     QV_TRY(PyValue ff_sq, py_mul(FF, FF));
     QV_TRY(PyValue ff_excess, py_sub(ff_sq, k_f1));
-    QV_TRY(PyValue ripple_factor, math_call("sqrt", ff_excess));
+    QV_TRY(PyValue ripple_factor, math_call(MathFn::Sqrt, ff_excess));
     // f_ripple = 6.0 f; PIV = Vm; Idc = Vdc / R; I_diode_avg = Vdc / (3.0 R)
     QV_TRY(PyValue f_ripple, py_mul(k_f6, f));
     QV_TRY(PyValue Idc, py_truediv(Vdc, R));
@@ -118,7 +118,7 @@ PyResult pe_three_phase_diode_bridge(PyValue VLL, PyValue f, PyValue R) {
     // Is_rms = (Vrms / R) sqrt(2.0 / 3.0)
     QV_TRY(PyValue Irms_load, py_truediv(Vrms, R));
     QV_TRY(PyValue two_thirds, py_truediv(k_f2, k_f3));
-    QV_TRY(PyValue root, math_call("sqrt", two_thirds));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, two_thirds));
     QV_TRY(PyValue Is_rms, py_mul(Irms_load, root));
     return finish_outputs(output_dict({{"Vdc", Vdc},
                                        {"Vrms", Vrms},

@@ -11,6 +11,8 @@
 #include "py_subscript.hpp"
 #include "pymath.hpp"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -29,16 +31,40 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
                       int64_t& halvings) {
     halvings = 0;
     for (int i = 0; i < 200; ++i) {
-        QV_TRY(PyValue sum, py_add(lo, hi));
-        QV_TRY(PyValue mid, py_mul(k_f0_5, sum));
+        // mid = 0.5 * (lo + hi): on floats, the two operations and their two
+        // work units without boxing the sum.
+        PyValue mid;
+        if (lo.is(Tag::Float) && hi.is(Tag::Float) && k_f0_5.is(Tag::Float) && work_charge(2)) {
+            const double sum = lo.as_float() + hi.as_float();
+            mid = float_value(k_f0_5.as_float() * sum);
+        } else {
+            QV_TRY(PyValue sum, py_add(lo, hi));
+            QV_TRY(mid, py_mul(k_f0_5, sum));
+        }
         if (py_eq(mid, lo) || py_eq(mid, hi)) break;
         ++halvings;
-        QV_TRY(PyValue s, py_call(residual, mid));
+        // The residual at mid through its float kernel when it has one, and
+        // the comparison with 0 on the float with its work unit; otherwise
+        // (or when the budget is short) the runtime call and comparison.
+        std::optional<double> fast;
+        if (residual.is(Tag::Function) && residual.func()->float_fn != nullptr && mid.is(Tag::Float)) {
+            fast = residual.func()->float_fn(residual.func()->float_data, mid.as_float());
+        }
         bool move_lower = false;
-        if (rule == LowerEndMoves::WhenNegative) {
-            QV_TRY(move_lower, py_lt(s, k_i0));
+        if (fast && work_charge(1)) {
+            move_lower = rule == LowerEndMoves::WhenNegative ? *fast < 0.0 : 0.0 < *fast;
         } else {
-            QV_TRY(move_lower, py_lt(k_i0, s));
+            PyValue s;
+            if (fast) {
+                s = float_value(*fast);
+            } else {
+                QV_TRY(s, py_call(residual, mid));
+            }
+            if (rule == LowerEndMoves::WhenNegative) {
+                QV_TRY(move_lower, py_lt(s, k_i0));
+            } else {
+                QV_TRY(move_lower, py_lt(k_i0, s));
+            }
         }
         if (move_lower) {
             lo = std::move(mid);
@@ -58,7 +84,7 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
 
 PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue f, PyValue R,
                                            PyValue C, int64_t& halvings) {
-    QV_CHECK(check_positive_inputs(str_value("Vp, f, R and C"), tuple_from_vec({Vp, f, R, C})));
+    QV_CHECK(check_positive_inputs("Vp, f, R and C", {Vp, f, R, C}));
     QV_TRY(PyValue circuits, filter_circuits());
     QV_TRY(bool known, py_contains(circuits, circuit));
     QV_CHECK(require(known, "circuit: half-wave or full-wave"));
@@ -70,9 +96,9 @@ PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue 
     // The period of the rectified voltage: 2 pi half-wave, pi full-wave.
     PyValue P = py_eq(circuit, str_value("half-wave")) ? two_pi : k_pi;
     // theta = pi - atan(wRC): the diode turns off
-    QV_TRY(PyValue atan_wrc, math_call("atan", wRC));
+    QV_TRY(PyValue atan_wrc, math_call(MathFn::Atan, wRC));
     QV_TRY(PyValue theta, py_sub(k_pi, atan_wrc));
-    QV_TRY(PyValue sin_theta, math_call("sin", theta));
+    QV_TRY(PyValue sin_theta, math_call(MathFn::Sin, theta));
     // alpha: sin(a) = sin(theta) exp(-((P + a) - theta) / wRC) on [0, pi / 2.0]
     const PyValue turn_on_residual = capacitor_filter_waveform(sin_theta, P, theta, wRC);
     QV_TRY(PyValue half_pi, py_truediv(k_pi, k_f2));
@@ -82,37 +108,37 @@ PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue 
     QV_TRY(PyValue p_alpha, py_add(P, alpha));
     QV_TRY(PyValue q, py_sub(p_alpha, theta));
     // V_avg = (Vp (cos(alpha) - cos(theta)) + ((Vp sin_theta) wRC) (1.0 - exp(-q / wRC))) / P
-    QV_TRY(PyValue cos_alpha, math_call("cos", alpha));
-    QV_TRY(PyValue cos_theta, math_call("cos", theta));
+    QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
+    QV_TRY(PyValue cos_theta, math_call(MathFn::Cos, theta));
     QV_TRY(PyValue cos_diff, py_sub(cos_alpha, cos_theta));
     QV_TRY(PyValue conducting, py_mul(Vp, cos_diff));
     QV_TRY(PyValue v_off, py_mul(Vp, sin_theta));
     QV_TRY(PyValue v_off_wrc, py_mul(v_off, wRC));
     QV_TRY(PyValue neg_q, py_neg(q));
     QV_TRY(PyValue decay_exponent, py_truediv(neg_q, wRC));
-    QV_TRY(PyValue decay, math_call("exp", decay_exponent));
+    QV_TRY(PyValue decay, math_call(MathFn::Exp, decay_exponent));
     QV_TRY(PyValue discharged, py_sub(k_f1, decay));
     QV_TRY(PyValue discharging, py_mul(v_off_wrc, discharged));
     QV_TRY(PyValue area, py_add(conducting, discharging));
     QV_TRY(PyValue V_avg, py_truediv(area, P));
     // Outputs, each computed as its pair is built.
-    QV_TRY(PyValue theta_off_deg, math_call("degrees", theta));
-    QV_TRY(PyValue alpha_deg, math_call("degrees", alpha));
+    QV_TRY(PyValue theta_off_deg, math_call(MathFn::Degrees, theta));
+    QV_TRY(PyValue alpha_deg, math_call(MathFn::Degrees, alpha));
     // dV = Vp (1.0 - sin(alpha))
-    QV_TRY(PyValue sin_alpha, math_call("sin", alpha));
+    QV_TRY(PyValue sin_alpha, math_call(MathFn::Sin, alpha));
     QV_TRY(PyValue dip, py_sub(k_f1, sin_alpha));
     QV_TRY(PyValue dV, py_mul(Vp, dip));
     // I_D_peak = Vp (((w C) cos(alpha)) + (sin(alpha) / R))
     QV_TRY(PyValue wC, py_mul(w, C));
-    QV_TRY(PyValue cos_alpha_pk, math_call("cos", alpha));
+    QV_TRY(PyValue cos_alpha_pk, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue capacitor_part, py_mul(wC, cos_alpha_pk));
-    QV_TRY(PyValue sin_alpha_pk, math_call("sin", alpha));
+    QV_TRY(PyValue sin_alpha_pk, math_call(MathFn::Sin, alpha));
     QV_TRY(PyValue load_part, py_truediv(sin_alpha_pk, R));
     QV_TRY(PyValue both_parts, py_add(capacitor_part, load_part));
     QV_TRY(PyValue I_D_peak, py_mul(Vp, both_parts));
     // conduction_deg = degrees(theta - alpha), the difference in radians
     QV_TRY(PyValue conduction, py_sub(theta, alpha));
-    QV_TRY(PyValue conduction_deg, math_call("degrees", conduction));
+    QV_TRY(PyValue conduction_deg, math_call(MathFn::Degrees, conduction));
     return finish_outputs(output_dict({{"theta_off_deg", theta_off_deg},
                                        {"alpha_deg", alpha_deg},
                                        {"dV", dV},
@@ -133,7 +159,7 @@ PyResult pe_capacitor_filter_exact(PyValue circuit, PyValue Vp, PyValue f, PyVal
 
 PyResult pe_half_wave_rl_rectifier_counted(PyValue Vs, PyValue f, PyValue R, PyValue L,
                                            int64_t& halvings) {
-    QV_CHECK(check_positive_inputs(str_value("Vs, f, R and L"), tuple_from_vec({Vs, f, R, L})));
+    QV_CHECK(check_positive_inputs("Vs, f, R and L", {Vs, f, R, L}));
     // Vm = sqrt2 Vs; w = 2 pi f
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue Vm, py_mul(sqrt2, Vs));
@@ -151,13 +177,13 @@ PyResult pe_half_wave_rl_rectifier_counted(PyValue Vs, PyValue f, PyValue R, PyV
                                       LowerEndMoves::WhenPositive, halvings));
     // V_avg = (Vm (1.0 - cos(beta))) / (2 pi)
     QV_TRY(PyValue two_pi_avg, tls_two_pi());
-    QV_TRY(PyValue cos_beta, math_call("cos", beta));
+    QV_TRY(PyValue cos_beta, math_call(MathFn::Cos, beta));
     QV_TRY(PyValue lift, py_sub(k_f1, cos_beta));
     QV_TRY(PyValue vm_lift, py_mul(Vm, lift));
     QV_TRY(PyValue V_avg, py_truediv(vm_lift, two_pi_avg));
     // Outputs, each computed as its pair is built.
-    QV_TRY(PyValue beta_deg, math_call("degrees", beta));
-    QV_TRY(PyValue theta_deg, math_call("degrees", theta));
+    QV_TRY(PyValue beta_deg, math_call(MathFn::Degrees, beta));
+    QV_TRY(PyValue theta_deg, math_call(MathFn::Degrees, theta));
     // Z = hypot(R, w L)
     QV_TRY(PyValue wL_z, py_mul(w, L));
     QV_TRY(PyValue Z, math_hypot(R, wL_z));
@@ -181,24 +207,24 @@ PyResult pe_half_wave_rl_rectifier(PyValue Vs, PyValue f, PyValue R, PyValue L) 
 // ---------------------------------------------------------------------------
 
 PyResult pe_pulse_waveform_rms(PyValue A, PyValue D) {
-    QV_CHECK(check_positive_inputs(str_value("the amplitude A"), tuple_from_vec({A})));
-    QV_CHECK(check_unit_interval(str_value("the duty cycle D"), D));
+    QV_CHECK(check_positive_inputs("the amplitude A", {A}));
+    QV_CHECK(check_unit_interval("the duty cycle D", D));
     // avg = D A; rms = sqrt(D) A
     QV_TRY(PyValue avg, py_mul(D, A));
-    QV_TRY(PyValue sqrt_d, math_call("sqrt", D));
+    QV_TRY(PyValue sqrt_d, math_call(MathFn::Sqrt, D));
     QV_TRY(PyValue rms, py_mul(sqrt_d, A));
     // ac_rms = A sqrt(D (1.0 - D))
     QV_TRY(PyValue off, py_sub(k_f1, D));
     QV_TRY(PyValue on_off, py_mul(D, off));
-    QV_TRY(PyValue root, math_call("sqrt", on_off));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, on_off));
     QV_TRY(PyValue ac_rms, py_mul(A, root));
     // form_factor = 1.0 / sqrt(D)
-    QV_TRY(PyValue sqrt_d_ff, math_call("sqrt", D));
+    QV_TRY(PyValue sqrt_d_ff, math_call(MathFn::Sqrt, D));
     QV_TRY(PyValue form_factor, py_truediv(k_f1, sqrt_d_ff));
     // ripple_factor = sqrt((1.0 / D) - 1.0)
     QV_TRY(PyValue inverse, py_truediv(k_f1, D));
     QV_TRY(PyValue excess, py_sub(inverse, k_f1));
-    QV_TRY(PyValue ripple_factor, math_call("sqrt", excess));
+    QV_TRY(PyValue ripple_factor, math_call(MathFn::Sqrt, excess));
     return finish_outputs(output_dict({{"avg", avg},
                                        {"rms", rms},
                                        {"ac_rms", ac_rms},

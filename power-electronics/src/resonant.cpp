@@ -25,7 +25,7 @@ const PyValue k_i0 = int_value(0);
 
 // Lr, Cr, Lm, n, R, f -> fr1, fr2, Rac, Q, k, M.
 PyResult pe_llc_resonant_gain(PyValue Lr, PyValue Cr, PyValue Lm, PyValue n, PyValue R, PyValue f) {
-    QV_CHECK(check_positive_inputs(str_value("Lr, Cr, Lm, n, R and f"), tuple_from_vec({Lr, Cr, Lm, n, R, f})));
+    QV_CHECK(check_positive_inputs("Lr, Cr, Lm, n, R and f", {Lr, Cr, Lm, n, R, f}));
     // Rac = (((8.0 n) n) R) / (pi pi)
     QV_TRY(PyValue eight_n, py_mul(k_f8, n));
     QV_TRY(PyValue eight_n2, py_mul(eight_n, n));
@@ -53,20 +53,20 @@ PyResult pe_llc_resonant_gain(PyValue Lr, PyValue Cr, PyValue Lm, PyValue n, PyV
     QV_TRY(PyValue ratio, py_truediv(Zp, z_total));
     // fr1 = 1.0 / (two_pi sqrt(Lr Cr))
     QV_TRY(PyValue lc1, py_mul(Lr, Cr));
-    QV_TRY(PyValue root1, math_call("sqrt", lc1));
+    QV_TRY(PyValue root1, math_call(MathFn::Sqrt, lc1));
     QV_TRY(PyValue two_pi_1, tls_two_pi());
     QV_TRY(PyValue den1, py_mul(two_pi_1, root1));
     QV_TRY(PyValue fr1, py_truediv(k_f1, den1));
     // fr2 = 1.0 / (two_pi sqrt((Lr + Lm) Cr))
     QV_TRY(PyValue l_total, py_add(Lr, Lm));
     QV_TRY(PyValue lc2, py_mul(l_total, Cr));
-    QV_TRY(PyValue root2, math_call("sqrt", lc2));
+    QV_TRY(PyValue root2, math_call(MathFn::Sqrt, lc2));
     QV_TRY(PyValue two_pi_2, tls_two_pi());
     QV_TRY(PyValue den2, py_mul(two_pi_2, root2));
     QV_TRY(PyValue fr2, py_truediv(k_f1, den2));
     // Q = sqrt(Lr / Cr) / Rac
     QV_TRY(PyValue l_over_c, py_truediv(Lr, Cr));
-    QV_TRY(PyValue Z0, math_call("sqrt", l_over_c));
+    QV_TRY(PyValue Z0, math_call(MathFn::Sqrt, l_over_c));
     QV_TRY(PyValue Q, py_truediv(Z0, Rac));
     // k = Lm / Lr
     QV_TRY(PyValue k, py_truediv(Lm, Lr));
@@ -84,16 +84,16 @@ PyResult pe_llc_resonant_gain(PyValue Lr, PyValue Cr, PyValue Lm, PyValue n, PyV
 
 // Lr, Cr, R, f -> fr, Z0, Q, fn, M.
 PyResult pe_series_resonant_gain(PyValue Lr, PyValue Cr, PyValue R, PyValue f) {
-    QV_CHECK(check_positive_inputs(str_value("Lr, Cr, R and f"), tuple_from_vec({Lr, Cr, R, f})));
+    QV_CHECK(check_positive_inputs("Lr, Cr, R and f", {Lr, Cr, R, f}));
     // fr = (1.0 / sqrt(Lr Cr)) / two_pi
     QV_TRY(PyValue lc, py_mul(Lr, Cr));
-    QV_TRY(PyValue root, math_call("sqrt", lc));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, lc));
     QV_TRY(PyValue w0, py_truediv(k_f1, root));
     QV_TRY(PyValue two_pi, tls_two_pi());
     QV_TRY(PyValue fr, py_truediv(w0, two_pi));
     // Z0 = sqrt(Lr / Cr); Q = Z0 / R; fn = f / fr
     QV_TRY(PyValue l_over_c, py_truediv(Lr, Cr));
-    QV_TRY(PyValue Z0, math_call("sqrt", l_over_c));
+    QV_TRY(PyValue Z0, math_call(MathFn::Sqrt, l_over_c));
     QV_TRY(PyValue Q, py_truediv(Z0, R));
     QV_TRY(PyValue fn, py_truediv(f, fr));
     // M = 1.0 / sqrt(1.0 + ((Q Q) ((fn - (1.0 / fn)) ** 2)))
@@ -103,7 +103,7 @@ PyResult pe_series_resonant_gain(PyValue Lr, PyValue Cr, PyValue R, PyValue f) {
     QV_TRY(PyValue detune2, py_pow(detune, k_i2));
     QV_TRY(PyValue term, py_mul(q2, detune2));
     QV_TRY(PyValue sum, py_add(k_f1, term));
-    QV_TRY(PyValue den, math_call("sqrt", sum));
+    QV_TRY(PyValue den, math_call(MathFn::Sqrt, sum));
     QV_TRY(PyValue M, py_truediv(k_f1, den));
     return finish_outputs(output_dict({{"fr", fr}, {"Z0", Z0}, {"Q", Q}, {"fn", fn}, {"M", M}}));
 }
@@ -114,7 +114,7 @@ PyResult pe_series_resonant_gain(PyValue Lr, PyValue Cr, PyValue R, PyValue f) {
 
 // V1, V2, n, L, fs, phi -> P, P_max, i0, i_phi, I_rms.
 PyResult pe_dual_active_bridge_power(PyValue V1, PyValue V2, PyValue n, PyValue L, PyValue fs, PyValue phi) {
-    QV_CHECK(check_positive_inputs(str_value("V1, V2, n, L and fs"), tuple_from_vec({V1, V2, n, L, fs})));
+    QV_CHECK(check_positive_inputs("V1, V2, n, L and fs", {V1, V2, n, L, fs}));
     // 0 < phi <= pi / 2, the upper end tested only when the lower holds
     QV_TRY(bool in_range, py_lt(k_i0, phi));
     if (in_range) {
@@ -175,7 +175,7 @@ PyResult pe_dual_active_bridge_power(PyValue V1, PyValue V2, PyValue n, PyValue 
     QV_TRY(PyValue pmax_den, py_mul(eight_fs, L));
     QV_TRY(PyValue P_max, py_truediv(pmax_num, pmax_den));
     // I_rms = sqrt(ms)
-    QV_TRY(PyValue I_rms, math_call("sqrt", ms));
+    QV_TRY(PyValue I_rms, math_call(MathFn::Sqrt, ms));
     return finish_outputs(
         output_dict({{"P", P}, {"P_max", P_max}, {"i0", i0}, {"i_phi", i_phi}, {"I_rms", I_rms}}));
 }
@@ -186,12 +186,12 @@ PyResult pe_dual_active_bridge_power(PyValue V1, PyValue V2, PyValue n, PyValue 
 
 // Vin, Ceq, L, I0 -> Z, f_res, I_min, E_L, E_C, zvs, t_transition, v_reached.
 PyResult pe_zvs_transition(PyValue Vin, PyValue Ceq, PyValue L, PyValue I0) {
-    QV_CHECK(check_positive_inputs(str_value("Vin, Ceq, L and I0"), tuple_from_vec({Vin, Ceq, L, I0})));
+    QV_CHECK(check_positive_inputs("Vin, Ceq, L and I0", {Vin, Ceq, L, I0}));
     // Z = sqrt(L / Ceq); w = 1.0 / sqrt(L Ceq); I_min = Vin / Z
     QV_TRY(PyValue l_over_c, py_truediv(L, Ceq));
-    QV_TRY(PyValue Z, math_call("sqrt", l_over_c));
+    QV_TRY(PyValue Z, math_call(MathFn::Sqrt, l_over_c));
     QV_TRY(PyValue lc, py_mul(L, Ceq));
-    QV_TRY(PyValue root, math_call("sqrt", lc));
+    QV_TRY(PyValue root, math_call(MathFn::Sqrt, lc));
     QV_TRY(PyValue w, py_truediv(k_f1, root));
     QV_TRY(PyValue I_min, py_truediv(Vin, Z));
     // achieved when Vin <= I0 Z (equality counts)
@@ -202,7 +202,7 @@ PyResult pe_zvs_transition(PyValue Vin, PyValue Ceq, PyValue L, PyValue I0) {
     if (achieved) {
         QV_TRY(PyValue peak, py_mul(I0, Z));
         QV_TRY(PyValue reach, py_truediv(Vin, peak));
-        QV_TRY(PyValue angle, math_call("asin", reach));
+        QV_TRY(PyValue angle, math_call(MathFn::Asin, reach));
         QV_TRY(t_transition, py_truediv(angle, w));
     } else {
         QV_TRY(PyValue quarter_turn, py_truediv(k_pi, k_f2));

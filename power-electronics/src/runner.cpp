@@ -145,8 +145,16 @@ void run_procedure(const ProcedureRow& row, PyResult first, const CoercedInputs&
     run_procedure(row, std::move(first), args, out);
 }
 
+void reset_outcome(NativeOutcome& out) {
+    out.status = NativeStatus::NotHandled;
+    out.message.clear();
+    out.outputs.clear();
+    out.residual = 0.0;
+    out.nan_output = false;
+}
+
 void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, NativeOutcome& out) {
-    out = NativeOutcome{};
+    reset_outcome(out);
     // 1. A failed first run.
     if (!first.ok()) {
         const PyError& e = first.error();
@@ -162,20 +170,26 @@ void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, Nativ
     PyValue result = first.take();
     if (!result.is(Tag::Dict)) return;
 
-    // 3. The outputs, in the dict's order.
-    std::vector<NativeOutput> outputs;
+    // 3. The outputs, in the dict's order, written into the outcome's list
+    // (which the caller may reuse from run to run).
+    std::vector<NativeOutput>& outputs = out.outputs;
     {
         DictObj* d = result.dict();
         BorrowRead guard(d->borrow);
         outputs.reserve(d->items.size());
         for (const auto& [k, v] : d->items) {
             NativeOutput& output = outputs.emplace_back();
-            output.name = k.is(Tag::Str) ? str_of(k) : py_str(k);
+            if (k.is(Tag::Str)) {
+                output.name = str_of(k);
+            } else {
+                output.name = py_str(k);
+            }
             if (v.is(Tag::Float) && std::isfinite(v.as_float())) {
                 // value_to_json of a finite float, written in place: the
                 // repr of x + 0.0 (so -0.0 reads 0.0).
                 output.value.kind = JsonKind::Number;
                 float_repr_append(output.value.text, v.as_float() + 0.0);
+                output.float_text = true;
             } else {
                 output.value = value_to_json(v);
             }
@@ -202,7 +216,6 @@ void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, Nativ
 
     // 8. Done with the first run's outputs.
     out.status = NativeStatus::Done;
-    out.outputs = std::move(outputs);
     out.residual = residual;
 }
 

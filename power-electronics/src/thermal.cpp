@@ -45,7 +45,7 @@ PyResult pe_thermal_shared_heatsink(PyValue P, PyValue Rjc, PyValue Rcs, PyValue
             QV_CHECK(check_nonnegative(names, tuple_from_vec({std::move(*p)})));
         }
     }
-    QV_CHECK(check_positive_inputs(str_value("the thermal resistances and Ta"), tuple_from_vec({Rjc, Rcs, Rsa, Ta})));
+    QV_CHECK(check_positive_inputs("the thermal resistances and Ta", {Rjc, Rcs, Rsa, Ta}));
     // P_total = ((0.0 + P[0]) + P[1]) + ...
     PyValue P_total = k_f0;
     {
@@ -84,7 +84,7 @@ PyResult pe_thermal_shared_heatsink(PyValue P, PyValue Rjc, PyValue Rcs, PyValue
 
 PyResult pe_foster_transient_thermal(PyValue R, PyValue tau, PyValue P, PyValue tp) {
     QV_CHECK(check_foster_network(R, tau));
-    QV_CHECK(check_positive_inputs(str_value("P and tp"), tuple_from_vec({P, tp})));
+    QV_CHECK(check_positive_inputs("P and tp", {P, tp}));
     PyValue Zth = k_f0;
     PyValue Rth_total = k_f0;
     QV_TRY(PyValue n, py_len(R));
@@ -97,7 +97,7 @@ PyResult pe_foster_transient_thermal(PyValue R, PyValue tau, PyValue P, PyValue 
         QV_TRY(PyValue neg_tp, py_neg(tp));
         QV_TRY(PyValue x, py_truediv(neg_tp, taui));
         // Zth += R[i] (1.0 - exp(x))
-        QV_TRY(PyValue decay, math_call("exp", x));
+        QV_TRY(PyValue decay, math_call(MathFn::Exp, x));
         QV_TRY(PyValue charged, py_sub(k_f1, decay));
         QV_TRY(PyValue term, py_mul(Ri, charged));
         QV_TRY(Zth, py_iadd(Zth, term));
@@ -117,7 +117,7 @@ PyResult pe_foster_transient_thermal(PyValue R, PyValue tau, PyValue P, PyValue 
 
 PyResult pe_foster_periodic_pulses(PyValue R, PyValue tau, PyValue P, PyValue tp, PyValue T) {
     QV_CHECK(check_foster_network(R, tau));
-    QV_CHECK(check_positive_inputs(str_value("P, tp and T"), tuple_from_vec({P, tp, T})));
+    QV_CHECK(check_positive_inputs("P, tp and T", {P, tp, T}));
     QV_TRY(bool shorter, py_lt(tp, T));
     QV_CHECK(require(shorter, "the pulse must be shorter than the period"));
     PyValue dT_peak = k_f0;
@@ -132,12 +132,12 @@ PyResult pe_foster_periodic_pulses(PyValue R, PyValue tau, PyValue P, PyValue tp
         // a = -expm1((-tp) / tau[i]): 1 - e^(-tp/tau) at full accuracy
         QV_TRY(PyValue neg_tp, py_neg(tp));
         QV_TRY(PyValue on_ratio, py_truediv(neg_tp, taui));
-        QV_TRY(PyValue on_m1, math_call("expm1", on_ratio));
+        QV_TRY(PyValue on_m1, math_call(MathFn::Expm1, on_ratio));
         QV_TRY(PyValue a, py_neg(on_m1));
         // b = -expm1((-T) / tau[i])
         QV_TRY(PyValue neg_T, py_neg(T));
         QV_TRY(PyValue period_ratio, py_truediv(neg_T, taui));
-        QV_TRY(PyValue period_m1, math_call("expm1", period_ratio));
+        QV_TRY(PyValue period_m1, math_call(MathFn::Expm1, period_ratio));
         QV_TRY(PyValue b, py_neg(period_m1));
         // dT_peak += ((P R[i]) a) / b
         QV_TRY(PyValue PR, py_mul(P, Ri));
@@ -150,7 +150,7 @@ PyResult pe_foster_periodic_pulses(PyValue R, PyValue tau, PyValue P, PyValue tp
         QV_TRY(PyValue off_time, py_sub(T, tp));
         QV_TRY(PyValue neg_off, py_neg(off_time));
         QV_TRY(PyValue off_ratio, py_truediv(neg_off, taui));
-        QV_TRY(PyValue off_decay, math_call("exp", off_ratio));
+        QV_TRY(PyValue off_decay, math_call(MathFn::Exp, off_ratio));
         QV_TRY(PyValue decayed, py_mul(PRa_again, off_decay));
         QV_TRY(PyValue min_term, py_truediv(decayed, b));
         QV_TRY(dT_min, py_iadd(dT_min, min_term));

@@ -31,7 +31,7 @@ PyResult skin_depth(const PyValue& rho, const PyValue& f) {
     QV_TRY(PyValue pi_f, py_mul(k_pi, f));
     QV_TRY(PyValue pi_f_mu0, py_mul(pi_f, mu0));
     QV_TRY(PyValue quotient, py_truediv(rho, pi_f_mu0));
-    return math_call("sqrt", quotient);
+    return math_call(MathFn::Sqrt, quotient);
 }
 
 // One isolated round wire: the skin depth, the DC resistance of the length,
@@ -39,7 +39,7 @@ PyResult skin_depth(const PyValue& rho, const PyValue& f) {
 // Bessel functions summed as power series: delta, d_over_delta, Rdc, Rac,
 // ratio.
 PyResult pe_skin_effect_round_wire(PyValue d, PyValue f, PyValue rho, PyValue length) {
-    QV_CHECK(check_positive_inputs(str_value("d, f, rho and length"), tuple_from_vec({d, f, rho, length})));
+    QV_CHECK(check_positive_inputs("d, f, rho and length", {d, f, rho, length}));
     QV_TRY(PyValue delta, skin_depth(rho, f));
     // r = d / 2.0; the series holds up to r / delta = 10.0 (inclusive).
     QV_TRY(PyValue r, py_truediv(d, k_f2));
@@ -82,7 +82,7 @@ PyResult pe_skin_effect_round_wire(PyValue d, PyValue f, PyValue rho, PyValue le
 // A = (sinh 2D + sin 2D) / (cosh 2D - cos 2D), B = (sinh D - sin D) / (cosh D + cos D):
 // delta, Delta, FR.
 PyResult pe_dowell_proximity_factor(PyValue h, PyValue f, PyValue rho, PyValue m) {
-    QV_CHECK(check_positive_inputs(str_value("h, f and rho"), tuple_from_vec({h, f, rho})));
+    QV_CHECK(check_positive_inputs("h, f and rho", {h, f, rho}));
     // m an integer (not a float) with 1 <= m <= 30, tested left to right.
     bool layers_ok = is_runtime_integer(m);
     if (layers_ok) {
@@ -101,22 +101,22 @@ PyResult pe_dowell_proximity_factor(PyValue h, PyValue f, PyValue rho, PyValue m
     QV_CHECK(require(in_range, kLayerMessage));
     // A = (sinh(2D) + sin(2D)) / (cosh(2D) - cos(2D)), 2D = 2 D formed afresh each time
     QV_TRY(PyValue two_d_sinh, py_mul(k_i2, Delta));
-    QV_TRY(PyValue sinh_2d, math_call("sinh", two_d_sinh));
+    QV_TRY(PyValue sinh_2d, math_call(MathFn::Sinh, two_d_sinh));
     QV_TRY(PyValue two_d_sin, py_mul(k_i2, Delta));
-    QV_TRY(PyValue sin_2d, math_call("sin", two_d_sin));
+    QV_TRY(PyValue sin_2d, math_call(MathFn::Sin, two_d_sin));
     QV_TRY(PyValue a_num, py_add(sinh_2d, sin_2d));
     QV_TRY(PyValue two_d_cosh, py_mul(k_i2, Delta));
-    QV_TRY(PyValue cosh_2d, math_call("cosh", two_d_cosh));
+    QV_TRY(PyValue cosh_2d, math_call(MathFn::Cosh, two_d_cosh));
     QV_TRY(PyValue two_d_cos, py_mul(k_i2, Delta));
-    QV_TRY(PyValue cos_2d, math_call("cos", two_d_cos));
+    QV_TRY(PyValue cos_2d, math_call(MathFn::Cos, two_d_cos));
     QV_TRY(PyValue a_den, py_sub(cosh_2d, cos_2d));
     QV_TRY(PyValue A, py_truediv(a_num, a_den));
     // B = (sinh(D) - sin(D)) / (cosh(D) + cos(D))
-    QV_TRY(PyValue sinh_d, math_call("sinh", Delta));
-    QV_TRY(PyValue sin_d, math_call("sin", Delta));
+    QV_TRY(PyValue sinh_d, math_call(MathFn::Sinh, Delta));
+    QV_TRY(PyValue sin_d, math_call(MathFn::Sin, Delta));
     QV_TRY(PyValue b_num, py_sub(sinh_d, sin_d));
-    QV_TRY(PyValue cosh_d, math_call("cosh", Delta));
-    QV_TRY(PyValue cos_d, math_call("cos", Delta));
+    QV_TRY(PyValue cosh_d, math_call(MathFn::Cosh, Delta));
+    QV_TRY(PyValue cos_d, math_call(MathFn::Cos, Delta));
     QV_TRY(PyValue b_den, py_add(cosh_d, cos_d));
     QV_TRY(PyValue B, py_truediv(b_num, b_den));
     // FR = D (A + ((2.0 ((m m) - 1)) / 3.0) B); m m - 1 stays an integer

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <limits>
 #include <optional>
 #include <string>
@@ -82,6 +84,66 @@ TEST(WaveformFunctions, ValuesAtTheBracketEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_NEAR(as_double(py_call(c.f, c.argument)), c.expected, 1e-12);
+    }
+}
+
+// The float kernel py_call takes for a float argument gives what the
+// function's runtime steps give: the same bits, the same failure, the same
+// work, also when the budget runs out part way.
+TEST(WaveformFunctions, FloatKernelAgreesWithTheRuntimeSteps) {
+    struct Waveform {
+        const char* what;
+        PyValue f;
+    };
+    const Waveform waveforms[] = {
+        {"capacitor filter", capacitor_waveform_60hz()},
+        {"RL load", rl_waveform_60hz()},
+        // x = 0: every call divides by zero.
+        {"capacitor filter, x = 0",
+         capacitor_filter_waveform(float_value(0.5), float_value(kPi), float_value(1.0), float_value(0.0))},
+        {"RL load, x = 0", half_wave_rl_waveform(float_value(0.3), float_value(0.0))},
+        // exp overflows for arguments far below zero.
+        {"RL load, x tiny", half_wave_rl_waveform(float_value(0.3), float_value(-1e-300))},
+        {"RL load, theta inf", half_wave_rl_waveform(float_value(kInf), float_value(2.0))},
+    };
+    const double arguments[] = {0.0, -0.0, 0.5, kPi / 2.0, kPi, 2.0 * kPi, -3.0, 1e300, -1e300, kInf, kNaN};
+    for (const Waveform& w : waveforms) {
+        ASSERT_NE(w.f.func()->float_fn, nullptr) << w.what;
+        for (double a : arguments) {
+            SCOPED_TRACE(std::string(w.what) + " at " + std::to_string(a));
+            for (uint64_t budget : {uint64_t{1000}, uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{4}}) {
+                SCOPED_TRACE("budget " + std::to_string(budget));
+                uint64_t work_kernel = 0;
+                uint64_t work_steps = 0;
+                PyResult kernel = PyResult(none_value());
+                PyResult steps = PyResult(none_value());
+                {
+                    WorkLimit limit(budget);
+                    const uint64_t before = work_done();
+                    kernel = py_call(w.f, float_value(a));
+                    work_kernel = work_done() - before;
+                }
+                {
+                    WorkLimit limit(budget);
+                    const uint64_t before = work_done();
+                    const PyValue arg = float_value(a);
+                    steps = w.f.func()->fn(std::span<const PyValue>(&arg, 1));
+                    work_steps = work_done() - before;
+                }
+                EXPECT_EQ(work_kernel, work_steps);
+                ASSERT_EQ(kernel.ok(), steps.ok());
+                if (kernel.ok()) {
+                    ASSERT_TRUE(kernel.value().is(Tag::Float));
+                    ASSERT_TRUE(steps.value().is(Tag::Float));
+                    const double x = kernel.value().as_float();
+                    const double y = steps.value().as_float();
+                    EXPECT_TRUE(std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y)))
+                        << x << " vs " << y;
+                } else {
+                    EXPECT_EQ(error_diagnostic(kernel.error()), error_diagnostic(steps.error()));
+                }
+            }
+        }
     }
 }
 

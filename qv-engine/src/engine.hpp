@@ -2,6 +2,11 @@
 // (capability lookup and the procedure road), the JSON form of an answer and
 // the per-thread cache of the last SOLVED answer.
 //
+// Files: engine_solve.cpp (the solve road), engine_exprs.cpp (procedures
+// computed from their expressions), engine_answer.cpp (builders),
+// engine_json.cpp (the JSON form and the answer texts made at load),
+// engine_cache.cpp (the answer cache).
+//
 // A request never fails as a call: an unknown capability, an input that is
 // not read, a missing input, a failed condition and a procedure's refusal are
 // all answers with an outcome word and a sentence for the user.
@@ -12,7 +17,9 @@
 //   failure_answer .. answer_unreadable_number      - failure builders
 //   kind_unit_text, outputs_to_items, answer_solved - building a computed answer
 //   solve                                           - the engine's one entry
+//   solve_to_json, solve_request_line               - the same answer written straight as JSON
 //   write_answer_json                               - the compact JSON form
+//   AnswerTexts, make_answer_texts                  - a procedure's fixed answer texts
 //   AnswerCache, remember_answer, recall_answer     - the thread's last SOLVED answer
 //   clone_answer                                    - deep copy
 #pragma once
@@ -22,6 +29,7 @@
 #include "pack.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -125,6 +133,17 @@ SolveAnswer answer_solved(const Procedure& procedure, std::vector<AnswerValue> i
 SolveAnswer solve(const Model& model, std::string_view key, std::span<const InputEntry> inputs,
                   const std::optional<std::string>& target);
 
+// The answer solve gives for these inputs, appended to `out` in its JSON
+// form (the bytes write_answer_json writes for it) without building the
+// answer record: the road of callers that only pass the answer on as text.
+void solve_to_json(const Model& model, std::string_view key, std::span<const InputView> inputs,
+                   std::string& out);
+
+// A request line ({"op":"solve","key":...,"inputs":...}) answered in place
+// when read_solve_request_in_place takes it: appends the answer's JSON form
+// and returns true. Returns false, appending nothing, for any other text.
+bool solve_request_line(const Model& model, std::string_view line, std::string& out);
+
 // ---------------------------------------------------------------------------
 // JSON form
 // ---------------------------------------------------------------------------
@@ -133,6 +152,27 @@ SolveAnswer solve(const Model& model, std::string_view key, std::span<const Inpu
 // "value" and "unit" always (null when absent or, for value, not finite),
 // the other members only when present or not empty.
 void write_answer_json(const SolveAnswer& answer, std::string& out);
+
+// The parts of a procedure's answers that are the same for every request,
+// JSON-escaped once (load_model makes them; a procedure built by hand gets
+// them made on use). A procedure's record does not change after they are made.
+struct AnswerTexts {
+    std::string after_value;                // ,"unit":"<unit>","solved_for":"<primary>"
+    std::string tail;                       // ,"target":...,"phrase":...,"assumptions":[...],"name":...,"equation":...}
+    std::vector<std::string> input_heads;   // per input: ["<symbol>",
+    std::vector<std::string> output_heads;  // per output: ["<symbol>",
+    std::vector<std::string> output_tails;  // per output: ,"<unit of its kind>"]
+    std::vector<std::string> output_units;  // per output: the unit of its kind (kind_unit_text)
+    std::vector<std::size_t> first_output;  // per output: the first output of the same symbol
+    std::size_t primary_output = 0;         // the first output of the primary's symbol; outputs.size() when none
+    std::string primary_unit;               // its unit ("" when none)
+    std::vector<std::size_t> first_input;   // per input: the first input of the same symbol
+    std::vector<std::optional<Kind>> input_kinds;  // per input: its kind in the model; none for "number" or unknown
+    std::vector<uint8_t> number_road;       // per input: 1 when read as a number ("number" or no type)
+};
+
+// The texts of a procedure of the model.
+std::shared_ptr<const AnswerTexts> make_answer_texts(const Model& model, const Procedure& procedure);
 
 // ---------------------------------------------------------------------------
 // The answer cache (one slot per thread)

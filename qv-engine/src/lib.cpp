@@ -6,9 +6,14 @@
 #include "py_json.hpp"
 #include "py_repr.hpp"
 #include "units.hpp"
+#include "utf8.hpp"
 
+
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace qv {
 
@@ -80,6 +85,336 @@ std::vector<InputEntry> read_request_inputs(const JsonValue& inputs) {
     return out;
 }
 
+// ---------------------------------------------------------------------------
+// Inputs seen in place
+// ---------------------------------------------------------------------------
+
+InputView input_view(const InputEntry& entry) {
+    InputView view;
+    view.name = entry.name;
+    view.form = entry.value.form;
+    view.text = entry.value.text;
+    view.integer = entry.value.integer;
+    view.number = entry.value.number;
+    view.json = &entry.value.json;
+    return view;
+}
+
+InputValue input_value_of(const InputView& view) {
+    switch (view.form) {
+        case InputForm::Integer: return input_integer(view.integer);
+        case InputForm::Number: return input_number(view.number);
+        case InputForm::Text: return input_text(std::string(view.text));
+        case InputForm::Json: return input_json(*view.json);
+    }
+    return InputValue{};
+}
+
+namespace {
+
+// The JSON values an input read in place may point at.
+const JsonValue kJsonNull = json_null();
+const JsonValue kJsonTrue = json_bool(true);
+const JsonValue kJsonFalse = json_bool(false);
+
+// A strict reader of the plain request shape over the text; every method
+// returns false for text it does not take (not only for invalid JSON).
+struct InPlaceReader {
+    std::string_view text;
+    std::size_t at = 0;
+
+    char peek() const { return at < text.size() ? text[at] : '\0'; }
+    void skip_space() {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+            ++at;
+        }
+    }
+    bool take(char c) {
+        if (peek() != c) return false;
+        ++at;
+        return true;
+    }
+
+    // One continuation byte in [lo, hi] at `at`.
+    bool continuation(unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        if (at >= text.size()) return false;
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c < lo || c > hi) return false;
+        ++at;
+        return true;
+    }
+
+    // Skips bytes that stand for themselves in a string: ASCII other than
+    // the quote, the backslash and the control characters; eight at a time.
+    void skip_plain() {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t ones = 0x0101010101010101ULL;
+            constexpr uint64_t highs = 0x8080808080808080ULL;
+            while (text.size() - at >= 8) {
+                uint64_t w = 0;
+                std::memcpy(&w, text.data() + at, sizeof w);
+                const uint64_t q = w ^ (ones * static_cast<unsigned char>('"'));
+                const uint64_t b = w ^ (ones * static_cast<unsigned char>('\\'));
+                // The lowest marked byte is exact: a control, quote or
+                // backslash byte, or one with the high bit.
+                const uint64_t marks = ((w - ones * 0x20) & ~w & highs) | ((q - ones) & ~q & highs) |
+                                       ((b - ones) & ~b & highs) | (w & highs);
+                if (marks != 0) {
+                    at += static_cast<std::size_t>(std::countr_zero(marks) >> 3);
+                    return;
+                }
+                at += 8;
+            }
+        }
+        while (at < text.size()) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return;
+            ++at;
+        }
+    }
+
+    // A string without escapes or control characters, in valid UTF-8.
+    bool string(std::string_view& out) {
+        if (!take('"')) return false;
+        const std::size_t start = at;
+        for (;;) {
+            skip_plain();
+            if (at >= text.size()) return false;
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (c == '"') break;
+            if (c == '\\' || c < 0x20) return false;
+            ++at;
+            if (c < 0x80) continue;
+            bool ok = false;
+            if (c >= 0xC2 && c <= 0xDF) {
+                ok = continuation();
+            } else if (c == 0xE0) {
+                ok = continuation(0xA0) && continuation();
+            } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+                ok = continuation() && continuation();
+            } else if (c == 0xED) {
+                ok = continuation(0x80, 0x9F) && continuation();
+            } else if (c == 0xF0) {
+                ok = continuation(0x90) && continuation() && continuation();
+            } else if (c >= 0xF1 && c <= 0xF3) {
+                ok = continuation() && continuation() && continuation();
+            } else if (c == 0xF4) {
+                ok = continuation(0x80, 0x8F) && continuation() && continuation();
+            }
+            if (!ok) return false;
+        }
+        out = text.substr(start, at - start);
+        ++at;
+        return true;
+    }
+
+    bool digits() {
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at > start;
+    }
+
+    // A number in the JSON grammar; its text.
+    bool number(std::string_view& out) {
+        const std::size_t start = at;
+        take('-');
+        if (peek() == '0') {
+            ++at;
+        } else if (!digits()) {
+            return false;
+        }
+        if (take('.') && !digits()) return false;
+        if (peek() == 'e' || peek() == 'E') {
+            ++at;
+            if (!take('+')) take('-');
+            if (!digits()) return false;
+        }
+        out = text.substr(start, at - start);
+        return true;
+    }
+
+    bool word(std::string_view w) {
+        if (text.substr(at, w.size()) != w) return false;
+        at += w.size();
+        return true;
+    }
+
+    // A value that is a string, number, true, false or null, as an input.
+    bool scalar(InputView& v) {
+        switch (peek()) {
+            case '"':
+                v.form = InputForm::Text;
+                return string(v.text);
+            case 't':
+                v.form = InputForm::Json;
+                v.json = &kJsonTrue;
+                return word("true");
+            case 'f':
+                v.form = InputForm::Json;
+                v.json = &kJsonFalse;
+                return word("false");
+            case 'n':
+                v.form = InputForm::Json;
+                v.json = &kJsonNull;
+                return word("null");
+            default: {
+                std::string_view digits_text;
+                if (!number(digits_text)) return false;
+                // As input_value_from_json reads a number.
+                if (std::optional<int64_t> i = decimal_to_i64(digits_text)) {
+                    v.form = InputForm::Integer;
+                    v.integer = *i;
+                } else {
+                    std::optional<double> x = decimal_to_f64(digits_text);
+                    v.form = InputForm::Number;
+                    v.number = !x || std::isinf(*x) ? std::numeric_limits<double>::quiet_NaN() : *x;
+                }
+                return true;
+            }
+        }
+    }
+
+    // The "inputs" object: members in order, no name twice.
+    bool inputs(SolveRequestView& out) {
+        if (!take('{')) return false;
+        skip_space();
+        if (take('}')) return true;
+        for (;;) {
+            if (out.input_count == kInPlaceInputs) return false;
+            InputView& v = out.inputs[out.input_count];
+            skip_space();
+            if (!string(v.name)) return false;
+            for (std::size_t i = 0; i < out.input_count; ++i) {
+                if (out.inputs[i].name == v.name) return false;
+            }
+            skip_space();
+            if (!take(':')) return false;
+            skip_space();
+            if (!scalar(v)) return false;
+            ++out.input_count;
+            skip_space();
+            if (take('}')) return true;
+            if (!take(',')) return false;
+        }
+    }
+};
+
+}  // namespace
+
+bool read_solve_request_in_place(std::string_view text, SolveRequestView& out) {
+    out.key = std::string_view();
+    out.target.reset();
+    out.input_count = 0;
+    InPlaceReader r{text};
+    r.skip_space();
+    if (!r.take('{')) return false;
+    bool seen_op = false, seen_key = false, seen_inputs = false, seen_target = false;
+    bool op_is_solve = false;
+    r.skip_space();
+    if (!r.take('}')) {
+        for (;;) {
+            r.skip_space();
+            std::string_view name;
+            if (!r.string(name)) return false;
+            r.skip_space();
+            if (!r.take(':')) return false;
+            r.skip_space();
+            InputView value;
+            if (name == "inputs") {
+                if (seen_inputs) return false;
+                seen_inputs = true;
+                if (r.peek() == '{') {
+                    if (!r.inputs(out)) return false;
+                } else if (r.peek() == '[' || !r.scalar(value)) {
+                    return false;  // an array of pairs takes the general road
+                }
+            } else {
+                if (!r.scalar(value)) return false;
+                const bool is_string = value.form == InputForm::Text;
+                if (name == "op") {
+                    if (seen_op || !is_string) return false;
+                    seen_op = true;
+                    op_is_solve = value.text == "solve";
+                } else if (name == "key") {
+                    if (seen_key) return false;
+                    seen_key = true;
+                    if (is_string) out.key = value.text;
+                } else if (name == "target") {
+                    if (seen_target) return false;
+                    seen_target = true;
+                    if (is_string) out.target = value.text;
+                }
+            }
+            r.skip_space();
+            if (r.take('}')) break;
+            if (!r.take(',')) return false;
+        }
+    }
+    r.skip_space();
+    return r.at == text.size() && op_is_solve;
+}
+
+// ---------------------------------------------------------------------------
+// Plain numbers (inputs of the kind "number", or of a kind the model lacks)
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The decimal grammar of a double, plus "inf", "infinity" and "nan" in any
+// case, each with an optional sign. Nothing for any other text.
+std::optional<double> read_double_text(std::string_view text) { return decimal_inf_nan_to_f64(text); }
+
+// A text read as a plain number: white space removed anywhere, then either
+// "a/b" or one double written without letters other than e and E.
+std::optional<double> read_plain_text(std::string_view text) {
+    std::string rest;
+    rest.reserve(text.size());
+    bool has_alphabetic = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (!unicode_white_space(c)) {
+                rest.push_back(static_cast<char>(c));
+                if (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && c != 'e' && c != 'E') has_alphabetic = true;
+            }
+            ++i;
+            continue;
+        }
+        // A multi-byte character: decode it for the property lookups
+        // (a malformed byte is taken alone, as U+FFFD).
+        std::size_t next = i;
+        const char32_t cp = utf8_decode_at(text, next);
+        if (!unicode_white_space(cp)) {
+            rest.append(text.substr(i, next - i));
+            if (unicode_alphabetic(cp)) has_alphabetic = true;
+        }
+        i = next;
+    }
+    if (std::size_t slash = rest.find('/'); slash != std::string::npos) {
+        std::optional<double> left = read_double_text(std::string_view(rest).substr(0, slash));
+        std::optional<double> right = read_double_text(std::string_view(rest).substr(slash + 1));
+        if (!left || !right || *right == 0.0) return std::nullopt;
+        return *left / *right;
+    }
+    if (rest.empty() || has_alphabetic) return std::nullopt;
+    return read_double_text(rest);
+}
+
+}  // namespace
+
+std::optional<double> read_plain_number(const InputView& value) {
+    switch (value.form) {
+        case InputForm::Number: return value.number;
+        case InputForm::Integer: return static_cast<double>(value.integer);
+        case InputForm::Json:
+            if (value.json->is_bool()) return value.json->flag ? 1.0 : 0.0;
+            return std::nullopt;
+        case InputForm::Text: return read_plain_text(value.text);
+    }
+    return std::nullopt;
+}
+
 SolveRequest read_solve_request(const JsonValue& request) {
     SolveRequest out;
     if (const JsonValue* key = json_find(request, "key"); key && key->is_string()) out.key = key->text;
@@ -96,17 +431,39 @@ SolveRequest read_solve_request(const JsonValue& request) {
 
 std::optional<std::pair<double, std::string>> split_number_unit(const InputValue& value,
                                                                 std::string_view default_unit) {
+    InputView view;
+    view.form = value.form;
+    view.text = value.text;
+    view.integer = value.integer;
+    view.number = value.number;
+    view.json = &value.json;
+    std::optional<std::pair<double, std::string_view>> split = split_number_unit_view(view, default_unit);
+    if (!split) return std::nullopt;
+    return std::make_pair(split->first, std::string(split->second));
+}
+
+std::optional<std::pair<double, std::string_view>> split_number_unit_view(const InputView& value,
+                                                                          std::string_view default_unit) {
     switch (value.form) {
-        case InputForm::Integer:
-            return std::make_pair(static_cast<double>(value.integer), std::string(default_unit));
-        case InputForm::Number: return std::make_pair(value.number, std::string(default_unit));
+        case InputForm::Integer: return std::make_pair(static_cast<double>(value.integer), default_unit);
+        case InputForm::Number: return std::make_pair(value.number, default_unit);
         case InputForm::Json: return std::nullopt;
         case InputForm::Text: break;
     }
-    std::optional<NumberText> split = split_number_text(value.text);
+    std::optional<NumberTextView> split = split_number_text_view(value.text);
     if (!split) return std::nullopt;
-    if (split->unit.empty()) return std::make_pair(split->number, std::string(default_unit));
-    return std::make_pair(split->number, std::move(split->unit));
+    if (split->unit.empty()) return std::make_pair(split->number, default_unit);
+    return std::make_pair(split->number, split->unit);
+}
+
+std::string input_view_text(const InputView& value) {
+    switch (value.form) {
+        case InputForm::Integer: return std::to_string(value.integer);
+        case InputForm::Number: return float_repr(value.number);
+        case InputForm::Text: return str_repr(value.text);
+        case InputForm::Json: return json_python_text(*value.json);
+    }
+    return std::string();
 }
 
 std::string input_value_text(const InputValue& value) {

@@ -1,8 +1,11 @@
 // Reading the model pack document into a Model.
 #include "pack.hpp"
 
+#include "engine.hpp"
+
 #include "num.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -330,7 +333,24 @@ Result<Model> load_model(std::string_view pack_text) {
     m.version = json_text(doc, "version");
     if (const JsonValue* terms = json_find(doc, "terms")) m.terms = *terms;
     m.forms = array_items(doc, "forms");
+
+    // What every answer of a procedure shares, and the key index.
+    for (Procedure& procedure : m.procedures) procedure.answer_texts = make_answer_texts(m, procedure);
+    m.procedures_by_key.resize(m.procedures.size());
+    for (std::size_t i = 0; i < m.procedures.size(); ++i) m.procedures_by_key[i] = i;
+    std::stable_sort(m.procedures_by_key.begin(), m.procedures_by_key.end(),
+                     [&](std::size_t a, std::size_t b) { return m.procedures[a].key < m.procedures[b].key; });
     return m;
+}
+
+const Procedure* find_procedure(const Model& model, std::string_view key) {
+    const std::vector<std::size_t>& index = model.procedures_by_key;
+    if (index.size() != model.procedures.size()) return find_capability(model.procedures, key);
+    auto at = std::lower_bound(index.begin(), index.end(), key, [&](std::size_t i, std::string_view k) {
+        return std::string_view(model.procedures[i].key) < k;
+    });
+    if (at == index.end() || model.procedures[*at].key != key) return nullptr;
+    return &model.procedures[*at];
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 //   Bound, InputSpec, OutputSpec, Condition, Equation, Procedure  - procedure capabilities
 //   SymbolDefault, FormulaSymbol, FormulaForm, Formula            - formula capabilities
 //   NativeOutput, NativeOutcome, CoercedInputs, NativeHook        - the native hook
+//   NativeHookFn, NativeIndexHook                                 - the hook with inputs by position
 //   Model, load_model                                             - the model
 //   json_text, json_text_list, read_expr_list                     - small JSON readers
 //   find_capability                                               - capability by key
@@ -26,7 +27,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +79,8 @@ struct Equation {
     ExprNode rhs;
 };
 
+struct AnswerTexts;  // engine.hpp
+
 struct Procedure {
     std::string key;
     std::string name;
@@ -92,6 +97,7 @@ struct Procedure {
     std::vector<std::string> templates;
     std::vector<std::string> questions;
     bool native = false;               // run through the model's native hook
+    std::shared_ptr<const AnswerTexts> answer_texts;  // made by load_model
 };
 
 // ---------------------------------------------------------------------------
@@ -159,6 +165,7 @@ enum class NativeStatus : uint8_t {
 struct NativeOutput {
     std::string name;
     JsonValue value;
+    bool float_text = false;  // value is a number whose text is float_repr of a finite double
 };
 
 // The result of one hook call; exactly the fields of its status are meaningful.
@@ -173,6 +180,13 @@ struct NativeOutcome {
 // Called with the capability key and the coerced inputs; fills the outcome.
 // Never fails as a call.
 using NativeHook = std::function<void(std::string_view key, const CoercedInputs& inputs, NativeOutcome& out)>;
+using NativeHookFn = void (*)(std::string_view key, const CoercedInputs& inputs, NativeOutcome& out);
+
+// The same hook with the inputs by position: inputs[i] is the value of the
+// procedure's i-th declared input (nullptr when not given), so no map is
+// built. It gives exactly what the plain hook it stands for gives.
+using NativeIndexHook = void (*)(const Procedure& procedure, std::span<const CoercedValue* const> inputs,
+                                 NativeOutcome& out);
 
 // ---------------------------------------------------------------------------
 // The model
@@ -189,6 +203,10 @@ struct Model {
     std::unordered_map<std::string, Kind> kinds;
     std::unordered_map<std::string, std::pair<std::string, std::string>> labels;  // phrase -> (kind, role)
     NativeHook native_hook;              // empty after load_model
+    // Used instead of native_hook while native_hook holds native_index_for.
+    NativeIndexHook native_index_hook = nullptr;
+    NativeHookFn native_index_for = nullptr;
+    std::vector<std::size_t> procedures_by_key;  // procedure indexes sorted by key (equal keys in document order)
 };
 
 // Reads a model pack document. The first failure ends the load and is the
@@ -213,6 +231,10 @@ std::vector<std::string> json_text_list(const JsonValue& v, std::string_view mem
 // An array read element by element as expression trees (first failure
 // wins); anything else fails with "expected a list".
 Result<std::vector<ExprNode>> read_expr_list(const JsonValue& v);
+
+// The first procedure whose key equals `key` byte for byte, or nullptr
+// (through the model's sorted index when it has one).
+const Procedure* find_procedure(const Model& model, std::string_view key);
 
 // The first record whose key equals `key` byte for byte, or nullptr.
 template <class Record>

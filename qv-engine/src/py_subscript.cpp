@@ -197,6 +197,11 @@ PyResult py_iadd(const PyValue& x, const PyValue& y) {
 
 PyResult py_call(const PyValue& f, const PyValue& argument) {
     if (!f.is(Tag::Function)) return err_type("object is not callable");
+    // A float argument to a function that has a float kernel: no values
+    // boxed along the way.
+    if (const FuncObj* fn = f.func(); fn->float_fn != nullptr && argument.is(Tag::Float)) {
+        if (std::optional<double> r = fn->float_fn(fn->float_data, argument.as_float())) return float_value(*r);
+    }
     // Hold the callable and the argument for the whole call, whatever the
     // call does to the containers the caller's references point into.
     const PyValue callee = f;

@@ -159,6 +159,10 @@ PyValue float_list_value(std::span<const double> xs) {
     return list_value(std::move(v));
 }
 PyValue function_value(Callable fn) { return PyValue::adopt(Tag::Function, new FuncObj{{}, std::move(fn)}); }
+
+PyValue function_value(Callable fn, FloatKernel float_fn, const std::array<double, 4>& float_data) {
+    return PyValue::adopt(Tag::Function, new FuncObj{{}, std::move(fn), float_fn, float_data});
+}
 PyValue bigint_value_unchecked(ExactInt v) { return PyValue::adopt(Tag::BigInt, new BigIntObj{{}, std::move(v)}); }
 PyValue fraction_value(ExactRational q) { return PyValue::adopt(Tag::Fraction, new FractionObj{{}, std::move(q)}); }
 

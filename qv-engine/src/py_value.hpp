@@ -19,7 +19,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -295,9 +297,17 @@ struct DictObj {
     PairVec items;  // insertion order; keys matched with py_eq
 };
 
+// The same function on a plain float, for a callable that is one: the
+// result of fn(float x) with its work already charged, or nothing when the
+// call must take fn's road (a failure, another kind, a spent budget).
+// `data` holds the floats the function was made with.
+using FloatKernel = std::optional<double> (*)(const std::array<double, 4>& data, double x);
+
 struct FuncObj {
     HeapHead head;
     Callable fn;
+    FloatKernel float_fn = nullptr;
+    std::array<double, 4> float_data{};
 };
 
 // ---------------------------------------------------------------------------
@@ -317,6 +327,9 @@ PyValue set_from_vec_unchecked(ValueVec items);  // caller guarantees no two ite
 PyValue dict_value(PairVec pairs);
 PyValue float_list_value(std::span<const double> xs);
 PyValue function_value(Callable fn);
+// A function value that also has a plain-float kernel (used by py_call for a
+// float argument; it must give exactly what fn gives, work included).
+PyValue function_value(Callable fn, FloatKernel float_fn, const std::array<double, 4>& float_data);
 // A big int payload; the caller guarantees the value does not fit 64 bits.
 // Use exact_to_value for the normal form.
 PyValue bigint_value_unchecked(ExactInt v);
@@ -389,6 +402,15 @@ inline Result<Unit> work_tick() {
     if (w.work_count <= w.work_limit) [[likely]] return Unit{};
     w.work_limit_hit = true;
     return err_work_limit();
+}
+
+// Charges n units at once when the budget has room for all of them (as n
+// work_tick calls would, none failing); false, charging nothing, otherwise.
+inline bool work_charge(uint64_t n) {
+    WorkCells& w = work_cells;
+    if (w.work_count > w.work_limit || w.work_limit - w.work_count < n) return false;
+    w.work_count += n;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

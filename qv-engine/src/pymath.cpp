@@ -329,6 +329,64 @@ PyResult math_call(std::string_view name, const PyValue& x) {
     return apply_named(name, x, d);
 }
 
+std::string_view math_fn_name(MathFn fn) {
+    static constexpr std::string_view kNames[] = {
+        "exp",   "log",   "sin",   "cos",   "tan",   "erf",   "ceil",    "fabs",    "sqrt",     "log2",  "asin",
+        "acos",  "atan",  "sinh",  "cosh",  "tanh",  "erfc",  "floor",   "trunc",   "expm1",    "log10", "log1p",
+        "asinh", "acosh", "atanh", "gamma", "isnan", "isinf", "lgamma",  "radians", "degrees",  "isfinite",
+    };
+    return kNames[static_cast<std::size_t>(fn)];
+}
+
+std::optional<double> math_float(MathFn fn, double d) {
+    // The same computations and failure tests as the named road.
+    const bool finite = std::isfinite(d);
+    auto unless = [](bool domain_error, double r) -> std::optional<double> {
+        if (domain_error) return std::nullopt;
+        return r;
+    };
+    auto checked = [](Result<double> r) -> std::optional<double> {
+        if (!r.ok()) return std::nullopt;
+        return r.value();
+    };
+    switch (fn) {
+        case MathFn::Exp: return checked(float_result_checked(std::exp(d), finite));
+        case MathFn::Log: return unless(d <= 0.0, std::log(d));
+        case MathFn::Sin: return unless(std::isinf(d), std::sin(d));
+        case MathFn::Cos: return unless(std::isinf(d), std::cos(d));
+        case MathFn::Tan: return unless(std::isinf(d), std::tan(d));
+        case MathFn::Erf: return std::erf(d);
+        case MathFn::Fabs: return std::fabs(d);
+        case MathFn::Sqrt: return unless(d < 0.0, std::sqrt(d));
+        case MathFn::Log2: return unless(d <= 0.0, std::log2(d));
+        case MathFn::Asin: return unless(!(std::fabs(d) <= 1.0), std::asin(d));
+        case MathFn::Acos: return unless(!(std::fabs(d) <= 1.0), std::acos(d));
+        case MathFn::Atan: return std::atan(d);
+        case MathFn::Sinh: return checked(float_result_checked(std::sinh(d), finite));
+        case MathFn::Cosh: return checked(float_result_checked(std::cosh(d), finite));
+        case MathFn::Tanh: return std::tanh(d);
+        case MathFn::Erfc: return std::erfc(d);
+        case MathFn::Expm1: return checked(float_result_checked(std::expm1(d), finite));
+        case MathFn::Log10: return unless(d <= 0.0, std::log10(d));
+        case MathFn::Log1p: return unless(d <= -1.0, std::log1p(d));
+        case MathFn::Asinh: return std::asinh(d);
+        case MathFn::Acosh: return unless(d < 1.0, std::acosh(d));
+        case MathFn::Atanh: return unless(std::fabs(d) >= 1.0, std::atanh(d));
+        case MathFn::Gamma: return checked(math_gamma(d));
+        case MathFn::Lgamma: return checked(math_lgamma(d));
+        case MathFn::Radians: return d * kRadiansPerDegree;
+        case MathFn::Degrees: return d * kDegreesPerRadian;
+        default: return std::nullopt;
+    }
+}
+
+PyResult math_call(MathFn fn, const PyValue& x) {
+    if (x.is(Tag::Float)) {
+        if (std::optional<double> r = math_float(fn, x.as_float())) return float_value(*r);
+    }
+    return math_call(math_fn_name(fn), x);
+}
+
 PyResult math_atan2(const PyValue& y, const PyValue& x) {
     QV_TRY(double fy, py_to_f64(y));
     QV_TRY(double fx, py_to_f64(x));

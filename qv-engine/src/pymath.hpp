@@ -2,6 +2,7 @@
 //
 // Contents:
 //   math_call                      - one-argument function by name ("sqrt", "floor", ...)
+//   MathFn, math_call, math_float  - the same by code, and its plain-float road
 //   math_atan2, math_hypot         - the two-argument functions
 //   err_math_domain                - Value "math domain error"
 //   named_log                      - log, log2 or log10 of a double by name
@@ -12,9 +13,29 @@
 
 #include "py_value.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qv {
+
+// The one-argument functions of math_call by code, for callers that call
+// them in loops (no name to compare on each call).
+enum class MathFn : uint8_t {
+    Exp, Log, Sin, Cos, Tan, Erf, Ceil, Fabs, Sqrt, Log2, Asin, Acos, Atan, Sinh, Cosh, Tanh, Erfc,
+    Floor, Trunc, Expm1, Log10, Log1p, Asinh, Acosh, Atanh, Gamma, Isnan, Isinf, Lgamma, Radians, Degrees,
+    Isfinite,
+};
+
+// The function's name ("exp", ..., "isfinite").
+std::string_view math_fn_name(MathFn fn);
+
+// math_call(math_fn_name(fn), x), a float argument computed directly.
+PyResult math_call(MathFn fn, const PyValue& x);
+
+// The result of math_call(fn, float d) when it is a float; nothing when
+// that call fails or gives another kind (floor, ceil, trunc, the is-tests).
+std::optional<double> math_float(MathFn fn, double d);
 
 // The one-argument math function `name` applied to x. Unknown names fail with
 // Unsupported "math.{name}".

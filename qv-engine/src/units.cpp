@@ -538,6 +538,12 @@ std::optional<Rational> parse_exponent(std::string_view text) {
 // ---------------------------------------------------------------------------
 
 std::optional<NumberText> split_number_text(std::string_view text) {
+    std::optional<NumberTextView> split = split_number_text_view(text);
+    if (!split) return std::nullopt;
+    return NumberText{split->number, std::string(split->unit)};
+}
+
+std::optional<NumberTextView> split_number_text_view(std::string_view text) {
     size_t i = 0;
     skip_space(text, i);
     if (i >= text.size()) return std::nullopt;
@@ -567,10 +573,7 @@ std::optional<NumberText> split_number_text(std::string_view text) {
     }
     const auto x = decimal_to_f64(text.substr(start, i - start));
     if (!x) return std::nullopt;
-    NumberText out;
-    out.number = *x;
-    out.unit = std::string(trim_unicode_space(text.substr(i)));
-    return out;
+    return NumberTextView{*x, trim_unicode_space(text.substr(i))};
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 //   parse_exponent                            - exponent texts ("3/2", "0.5")
 //   unit_symbol, normalise_unit_char          - the symbol table, normalising
 //   NumberText, split_number_text             - "  -3.3e-2 mV " -> -0.033, "mV"
+//   split_number_text_view                    - the same, the unit a view
 //   unicode_alnum                             - character class used here
 //   (unicode_white_space, trim_unicode_space: utf8.hpp)
 #pragma once
@@ -151,6 +152,13 @@ struct NumberText {
 // number starts the text (after leading white space): "V", "-V", ".", ".e5",
 // "" and blanks only. The unit is not inspected ("1,5 V" gives 1 and ",5 V").
 std::optional<NumberText> split_number_text(std::string_view text);
+
+// split_number_text with the unit as a view into text.
+struct NumberTextView {
+    double number = 0.0;
+    std::string_view unit;
+};
+std::optional<NumberTextView> split_number_text_view(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // Character classes

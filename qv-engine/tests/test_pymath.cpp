@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace qv;
@@ -239,6 +240,30 @@ TEST(MathHelpers, SinpiAndLanczos) {
     EXPECT_TRUE(std::isnan(sinpi(INFINITY)));
     // lanczos_sum switches evaluation order at 5; both sides stay close.
     EXPECT_NEAR(lanczos_sum(4.999999999) / lanczos_sum(5.0), 1.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// math_call by code gives what math_call by name gives (kind, value,
+// failure); floats take the direct road, other kinds the named one.
+TEST(MathCallByCode, AgreesWithTheNamedCall) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const PyValue arguments[] = {
+        float_value(0.0),   float_value(-0.0),  float_value(0.5),   float_value(-0.5),  float_value(1.0),
+        float_value(-1.0),  float_value(2.5),   float_value(-2.5),  float_value(710.0), float_value(-745.5),
+        float_value(1e308), float_value(inf),   float_value(-inf),
+        float_value(std::numeric_limits<double>::quiet_NaN()),     int_value(3),        int_value(-4),
+        bool_value(true),   str_value("x"),
+    };
+    for (int code = 0; code <= static_cast<int>(MathFn::Isfinite); ++code) {
+        const auto fn = static_cast<MathFn>(code);
+        for (const PyValue& x : arguments) {
+            SCOPED_TRACE(std::string(math_fn_name(fn)) + "(" + py_repr(x) + ")");
+            EXPECT_EQ(outcome(math_call(fn, x)), outcome(math_call(math_fn_name(fn), x)));
+        }
+    }
 }
 
 }  // namespace

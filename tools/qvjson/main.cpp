@@ -12,9 +12,12 @@
 #include "ops.hpp"
 #include "py_json.hpp"
 
-#include <cstdio>
-#include <iostream>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
+#include <string_view>
 
 namespace qvjson {
 
@@ -32,12 +35,15 @@ namespace {
 
 // Every op the tool answers, one row each.
 constexpr qvjson::OpRow kOps[] = {
-    {"solve", qvjson::op_solve},
+    {"solve", qvjson::op_solve, qvjson::op_solve_line},
     {"search", qvjson::op_search},
     {"figures", qvjson::op_figures},
 };
 
 void answer_line(const qv::Model& model, std::string_view line, std::string& out) {
+    for (const qvjson::OpRow& row : kOps) {
+        if (row.line != nullptr && row.line(model, line, out)) return;
+    }
     qv::Result<qv::JsonValue> parsed = qv::json_parse(line);
     if (!parsed.ok()) {
         qvjson::write_unrecognized("not a JSON request: " + parsed.error().message, out);
@@ -64,19 +70,60 @@ void answer_line(const qv::Model& model, std::string_view line, std::string& out
     qvjson::write_unrecognized("unknown op " + qv::json_python_text(*op), out);
 }
 
+// Writes all of `out` to standard output (retrying short writes).
+void write_out(std::string& out) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;  // a closed or broken output: nothing more can be written
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    out.clear();
+}
+
+// Whether more input can be read at once, without waiting.
+bool input_waiting() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
 }  // namespace
 
+// Lines are read in large blocks and answered in order; the answers collect
+// in one buffer that goes out when no more input is waiting (or the buffer
+// is large), so a stream of requests costs a few system calls, while a
+// caller that sends one line and waits still gets its answer at once.
 int main() {
-    std::ios::sync_with_stdio(false);
     const qv::Model& model = qv::builtin_model();
-    std::string line;
+    constexpr std::size_t kBlock = 1 << 16;
+    std::string in;
     std::string out;
-    while (std::getline(std::cin, line)) {
-        out.clear();
-        answer_line(model, line, out);
-        out.push_back('\n');
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        std::fflush(stdout);
+    out.reserve(kBlock);
+    std::size_t start = 0;  // first byte of in not yet answered
+    for (;;) {
+        for (std::size_t nl; (nl = in.find('\n', start)) != std::string::npos; start = nl + 1) {
+            answer_line(model, std::string_view(in).substr(start, nl - start), out);
+            out.push_back('\n');
+            if (out.size() >= kBlock) write_out(out);
+        }
+        in.erase(0, start);
+        start = 0;
+        if (!out.empty() && !input_waiting()) write_out(out);
+        const std::size_t have = in.size();
+        in.resize(have + kBlock);
+        ssize_t n = ::read(STDIN_FILENO, in.data() + have, kBlock);
+        while (n < 0 && errno == EINTR) n = ::read(STDIN_FILENO, in.data() + have, kBlock);
+        in.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
+        if (n <= 0) break;
     }
+    // A last line without its line feed is a line too.
+    if (!in.empty()) {
+        answer_line(model, in, out);
+        out.push_back('\n');
+    }
+    write_out(out);
     return 0;
 }

@@ -10,4 +10,8 @@ void op_solve(const qv::Model& model, const qv::JsonValue& request, std::string&
     qv::write_answer_json(answer, out);
 }
 
+bool op_solve_line(const qv::Model& model, std::string_view line, std::string& out) {
+    return qv::solve_request_line(model, line, out);
+}
+
 }  // namespace qvjson

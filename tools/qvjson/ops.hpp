@@ -16,13 +16,20 @@ namespace qvjson {
 
 using OpHandler = void (*)(const qv::Model& model, const qv::JsonValue& request, std::string& out);
 
+// An op's answer straight from the request text, for the requests it can
+// read in place: appends the answer and returns true, or returns false
+// (appending nothing) and the line is read as a JSON document.
+using LineHandler = bool (*)(const qv::Model& model, std::string_view line, std::string& out);
+
 struct OpRow {
     std::string_view name;
     OpHandler handler;
+    LineHandler line = nullptr;
 };
 
 // {"op":"solve","key":...,"inputs":...,"target":...} -> the engine's answer.
 void op_solve(const qv::Model& model, const qv::JsonValue& request, std::string& out);
+bool op_solve_line(const qv::Model& model, std::string_view line, std::string& out);
 
 // {"op":"search","query":...,"limit":N} -> the search's JSON array (limit
 // 10 when absent).

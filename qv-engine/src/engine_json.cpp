@@ -1,0 +1,280 @@
+// The JSON form of answers, and the texts of a procedure's answers that are
+// prepared once so that a computed answer is written mostly by copying.
+#include "engine_road.hpp"
+
+#include "num.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace qv {
+
+namespace {
+
+void put_null(std::string& out) { out.append("null", 4); }
+
+// A finite double by float_repr, else null.
+void put_double(std::string& out, double x) {
+    if (std::isfinite(x)) {
+        float_repr_append(out, x);
+    } else {
+        put_null(out);
+    }
+}
+
+// The JSON value as json_write_to writes it, the usual kinds directly.
+void put_json(std::string& out, const JsonValue& v) {
+    switch (v.kind) {
+        case JsonKind::Null: put_null(out); return;
+        case JsonKind::Bool: v.flag ? out.append("true", 4) : out.append("false", 5); return;
+        case JsonKind::Number: out += v.text; return;
+        default: json_write_to(out, v); return;
+    }
+}
+
+// ,"name":<quoted text>
+void put_member(std::string& out, std::string_view name, std::string_view text) {
+    out += ",\"";
+    out += name;
+    out += "\":";
+    json_quote_to(out, text);
+}
+
+void put_head(std::string& out, std::string_view outcome, std::string_view message) {
+    out += "{\"outcome\":";
+    json_quote_to(out, outcome);
+    out += ",\"message\":";
+    json_quote_to(out, message);
+    out += ",\"value\":";
+}
+
+}  // namespace
+
+void write_answer_json(const SolveAnswer& answer, std::string& out) {
+    put_head(out, answer.outcome, answer.message);
+    if (answer.value) {
+        put_double(out, *answer.value);
+    } else {
+        put_null(out);
+    }
+    out += ",\"unit\":";
+    if (answer.unit) {
+        json_quote_to(out, *answer.unit);
+    } else {
+        put_null(out);
+    }
+    if (answer.solved_for) put_member(out, "solved_for", *answer.solved_for);
+    if (!answer.si.empty()) {
+        out += ",\"si\":[";
+        bool first = true;
+        for (const SiPair& p : answer.si) {
+            if (!first) out += ',';
+            first = false;
+            out += '[';
+            json_quote_to(out, p.name);
+            out += ',';
+            put_double(out, p.value);
+            out += ']';
+        }
+        out += ']';
+    }
+    if (!answer.values.empty()) {
+        out += ",\"values\":[";
+        bool first = true;
+        for (const AnswerValue& v : answer.values) {
+            if (!first) out += ',';
+            first = false;
+            out += '[';
+            json_quote_to(out, v.name);
+            out += ',';
+            put_json(out, v.value);
+            out += ',';
+            json_quote_to(out, v.unit);
+            out += ']';
+        }
+        out += ']';
+    }
+    if (answer.target) put_member(out, "target", *answer.target);
+    if (!answer.phrase.empty()) put_member(out, "phrase", answer.phrase);
+    if (!answer.assumptions.empty()) {
+        out += ",\"assumptions\":[";
+        bool first = true;
+        for (const std::string& text : answer.assumptions) {
+            if (!first) out += ',';
+            first = false;
+            json_quote_to(out, text);
+        }
+        out += ']';
+    }
+    if (!answer.name.empty()) put_member(out, "name", answer.name);
+    if (!answer.equation.empty()) put_member(out, "equation", answer.equation);
+    out += '}';
+}
+
+// ---------------------------------------------------------------------------
+// Prepared texts
+// ---------------------------------------------------------------------------
+
+std::shared_ptr<const AnswerTexts> make_answer_texts(const Model& model, const Procedure& procedure) {
+    auto texts = std::make_shared<AnswerTexts>();
+    const std::size_t n_in = procedure.inputs.size();
+    for (std::size_t i = 0; i < n_in; ++i) {
+        const InputSpec& spec = procedure.inputs[i];
+        std::string head = "[";
+        json_quote_to(head, spec.symbol);
+        head += ',';
+        texts->input_heads.push_back(std::move(head));
+        std::size_t first = i;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (procedure.inputs[j].symbol == spec.symbol) {
+                first = j;
+                break;
+            }
+        }
+        texts->first_input.push_back(first);
+        std::optional<Kind> kind;
+        if (spec.kind != "number" && !model.kinds.empty()) {
+            auto it = model.kinds.find(spec.kind);
+            if (it != model.kinds.end()) kind = it->second;
+        }
+        texts->input_kinds.push_back(std::move(kind));
+        texts->number_road.push_back(spec.type.empty() || spec.type == "number" ? 1 : 0);
+    }
+    texts->primary_output = procedure.outputs.size();
+    for (std::size_t k = 0; k < procedure.outputs.size(); ++k) {
+        const OutputSpec& spec = procedure.outputs[k];
+        std::string head = "[";
+        json_quote_to(head, spec.symbol);
+        head += ',';
+        texts->output_heads.push_back(std::move(head));
+        std::string unit = kind_unit_text(model, spec.kind);
+        std::string tail = ",";
+        json_quote_to(tail, unit);
+        tail += ']';
+        texts->output_tails.push_back(std::move(tail));
+        texts->output_units.push_back(std::move(unit));
+        std::size_t first = k;
+        for (std::size_t j = 0; j < k; ++j) {
+            if (procedure.outputs[j].symbol == spec.symbol) {
+                first = j;
+                break;
+            }
+        }
+        texts->first_output.push_back(first);
+        if (texts->primary_output == procedure.outputs.size() && spec.symbol == procedure.primary) {
+            texts->primary_output = k;
+        }
+    }
+    const bool has_primary = texts->primary_output < procedure.outputs.size();
+    if (has_primary) texts->primary_unit = texts->output_units[texts->primary_output];
+
+    // Everything after "value" up to "si", and everything after "values".
+    texts->after_value = ",\"unit\":";
+    json_quote_to(texts->after_value, texts->primary_unit);
+    put_member(texts->after_value, "solved_for", procedure.primary);
+    std::string& tail = texts->tail;
+    put_member(tail, "target", procedure.primary);
+    if (has_primary && !procedure.outputs[texts->primary_output].meaning.empty()) {
+        put_member(tail, "phrase", procedure.outputs[texts->primary_output].meaning);
+    }
+    if (!procedure.assumptions.empty()) {
+        tail += ",\"assumptions\":[";
+        for (std::size_t i = 0; i < procedure.assumptions.size(); ++i) {
+            if (i > 0) tail += ',';
+            json_quote_to(tail, procedure.assumptions[i]);
+        }
+        tail += ']';
+    }
+    if (!procedure.name.empty()) put_member(tail, "name", procedure.name);
+    if (!procedure.method.empty()) put_member(tail, "equation", procedure.method);
+    tail += '}';
+    return texts;
+}
+
+const AnswerTexts& answer_texts_of(const Model& model, const Procedure& procedure,
+                                   std::shared_ptr<const AnswerTexts>& own) {
+    if (procedure.answer_texts) return *procedure.answer_texts;
+    own = make_answer_texts(model, procedure);
+    return *own;
+}
+
+// ---------------------------------------------------------------------------
+// The draft's JSON form
+// ---------------------------------------------------------------------------
+
+void write_draft_json(const AnswerDraft& draft, std::string& out) {
+    if (draft.procedure == nullptr) {
+        write_answer_json(draft.built, out);
+        return;
+    }
+    const Procedure& procedure = *draft.procedure;
+    const AnswerTexts& texts = *draft.texts;
+    const NativeOutcome& outcome = *draft.outcome;
+    const std::vector<NativeOutput>& outputs = outcome.outputs;
+    // As answer_of_draft decides: solved when the residual is at most 1e-9
+    // and no output is NaN.
+    const bool solved = !outcome.nan_output && outcome.residual <= 1e-9;
+    if (solved) {
+        out += "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":";
+        // The value of the first output named as the primary, when it is a
+        // finite number: read and written again as a double (a text that is
+        // already a double's repr is that text).
+        const std::size_t before = out.size();
+        for (const NativeOutput& o : outputs) {
+            if (o.name != procedure.primary) continue;
+            if (o.float_text) {
+                out += o.value.text;
+            } else if (o.value.is_number()) {
+                std::optional<double> x = decimal_to_f64(o.value.text);
+                if (x && std::isfinite(*x)) float_repr_append(out, *x);
+            }
+            break;
+        }
+        if (out.size() == before) put_null(out);
+    } else {
+        put_head(out, k_outcome_internal_error, k_check_message);
+        put_null(out);
+    }
+    out += texts.after_value;
+    if (!draft.si.empty()) {
+        out += ",\"si\":[";
+        for (std::size_t i = 0; i < draft.si.size(); ++i) {
+            if (i > 0) out += ',';
+            out += texts.input_heads[draft.si[i].input];
+            put_double(out, draft.si[i].value);
+            out += ']';
+        }
+        out += ']';
+    }
+    if (solved && !outputs.empty()) {
+        out += ",\"values\":[";
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const NativeOutput& o = outputs[i];
+            if (i > 0) out += ',';
+            // The first declared output of the name; bodies return them in
+            // their declared order, so position i is tried first.
+            std::size_t k = 0;
+            if (i >= procedure.outputs.size() || procedure.outputs[i].symbol != o.name ||
+                texts.first_output[i] != i) {
+                while (k < procedure.outputs.size() && procedure.outputs[k].symbol != o.name) ++k;
+            } else {
+                k = i;
+            }
+            if (k < procedure.outputs.size()) {
+                out += texts.output_heads[k];
+                put_json(out, o.value);
+                out += texts.output_tails[k];
+            } else {
+                out += '[';
+                json_quote_to(out, o.name);
+                out += ',';
+                put_json(out, o.value);
+                out += ",\"\"]";
+            }
+        }
+        out += ']';
+    }
+    out += texts.tail;
+}
+
+}  // namespace qv
