@@ -222,9 +222,7 @@ PyResult polynomial_op(const PyValue& left, const PyValue& right, std::string_vi
     // Two polynomials in different generators would mix the powers of two
     // different symbols position by position; they take the expression road.
     const bool same_gen = !(left.is(Tag::Poly) && right.is(Tag::Poly)) || left.poly()->gen == right.poly()->gen;
-    if (!same_gen) {
-        // fall through to the expression road below
-    } else if (op == "+" || op == "-" || op == "*") {
+    if (same_gen && (op == "+" || op == "-" || op == "*")) {
         std::optional<PyValue> l = to_poly(left, g);
         std::optional<PyValue> r = l ? to_poly(right, g) : std::nullopt;
         if (l && r) {
@@ -235,12 +233,20 @@ PyResult polynomial_op(const PyValue& left, const PyValue& right, std::string_vi
             }
             return poly_mul(*l->poly(), *r->poly());
         }
-    } else if (op == "**" && left.is(Tag::Poly)) {
+    } else if (same_gen && op == "**" && left.is(Tag::Poly)) {
         if (std::optional<unsigned> n = poly_exponent(right)) return poly_pow(*left.poly(), *n);
     }
     QV_TRY(ExprRef l, to_expr(left));
     QV_TRY(ExprRef r, to_expr(right));
     return expr_value(combine(l, r, op));
+}
+
+// Neither operand a polynomial, at least one an expression.
+PyResult expression_op(const PyValue& left, const PyValue& right, const char* op) {
+    std::optional<ExprRef> l = value_to_expr(left);
+    std::optional<ExprRef> r = l ? value_to_expr(right) : std::nullopt;
+    if (!l || !r) return err_type(std::string("unsupported operand for ") + op);
+    return expr_value(combine(*l, *r, op));
 }
 
 }  // namespace
@@ -249,15 +255,7 @@ std::optional<PyResult> symbolic_binary_op(const PyValue& left, const PyValue& r
     const bool poly = left.is(Tag::Poly) || right.is(Tag::Poly);
     if (!poly && !left.is(Tag::Expr) && !right.is(Tag::Expr)) return std::nullopt;
     expr_limit_take();  // start the call with a clear cell
-    PyResult r = err_other("");
-    if (poly) {
-        r = polynomial_op(left, right, op);
-    } else {
-        std::optional<ExprRef> l = value_to_expr(left);
-        std::optional<ExprRef> rr = l ? value_to_expr(right) : std::nullopt;
-        if (!l || !rr) return PyResult(err_type(std::string("unsupported operand for ") + op));
-        r = expr_value(combine(*l, *rr, op));
-    }
+    PyResult r = poly ? polynomial_op(left, right, op) : expression_op(left, right, op);
     // A power of a rational that was refused for its size fails the whole
     // operation with the exact integers' message.
     if (expr_limit_take()) return PyResult(err_beyond_64_bits());
