@@ -4,14 +4,10 @@
 
 namespace qv {
 
-std::optional<DrawnFigure> draw_truth_table(FigurePlan&, const FigureContext&) { return std::nullopt; }
 std::vector<DrawnFigure> draw_genotype_figures(FigurePlan&, const FigureContext&) { return {}; }
 std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext&) { return std::nullopt; }
 std::optional<DrawnFigure> draw_complex_roots(FigurePlan&, const FigureContext&, const InputAxis*) {
     return std::nullopt;
 }
-std::optional<DrawnFigure> draw_matrix_cells(const FigureContext&) { return std::nullopt; }
-std::optional<DrawnFigure> draw_letter_shifts(FigurePlan&, const FigureContext&) { return std::nullopt; }
-std::vector<DrawnFigure> draw_prefix_figures(FigurePlan&, const FigureContext&) { return {}; }
 
 }  // namespace qv

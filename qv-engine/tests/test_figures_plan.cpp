@@ -364,7 +364,9 @@ TEST(FigurePlanning, SummaryInputsSentenceAndSlugs) {
     Model one = synthetic_model({{R"({"key": "t_const", "primary": "y", "inputs": [],
                                      "outputs": [{"symbol": "y", "kind": "number", "meaning": "y"}]})",
                                   [](const CoercedInputs&, NativeOutcome& out) { done(out, {out_f64("y", 1)}); }}});
-    EXPECT_TRUE(plan_with(one, "t_const", "{}").empty());
+    figures = plan_with(one, "t_const", "{}");
+    ASSERT_EQ(figures.size(), 1u);
+    EXPECT_EQ(figures[0].caption, "The answer for your inputs: y (y) = 1.");
 }
 
 // A sweep drawn by hand: axis x at 2 (m) over 41 values 0.5..3.5.
