@@ -247,6 +247,12 @@ TEST(AnswerFigures, LetterShiftsMatrixCellsAndPrefixes) {
     c.rows[1].name = "edges";
     EXPECT_FALSE(draw_matrix_cells(c));
 
+    // Through the planner: both, the matrix cells first.
+    std::vector<Figure> planned = plan_with(model(), "t_rot", R"({"text": "HELLO WORLD"})");
+    ASSERT_EQ(planned.size(), 2u);
+    EXPECT_EQ(planned[0].title, "The computed a table (3 x 2)");
+    EXPECT_EQ(planned[1].title, "How far each letter of text moves");
+
     EXPECT_EQ(prefix_lengths(10, 4), (std::vector<uint64_t>{1, 4, 7, 10}));
     EXPECT_EQ(prefix_lengths(3, 5), (std::vector<uint64_t>{1, 2, 3}));
     EXPECT_EQ(prefix_lengths(7, 1), (std::vector<uint64_t>{7}));
