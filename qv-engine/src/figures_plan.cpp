@@ -122,10 +122,11 @@ std::optional<std::string> find_first_named_output(const std::vector<OutputRow>&
 // Text inputs: formulas and whole numbers
 // ---------------------------------------------------------------------------
 
-// Whether one of the readers of boolean formulas and assignments reads the
-// text; such a text gets the truth table instead of number axes. No reader
-// is in place yet, so every text is scanned for whole numbers.
-bool reads_as_boolean_text(std::string_view) { return false; }
+// A text that reads as an assignment of truth values or as a boolean
+// formula gets the truth table instead of number axes.
+bool reads_as_boolean_text(std::string_view text) {
+    return read_assignment(text).has_value() || scan_formula(text).has_value();
+}
 
 struct WholeNumber {
     uint64_t start = 0;
@@ -339,7 +340,7 @@ void step_special_kinds(PlanRun& run) {
     offer(draw_list_entries(c));
     offer(draw_matrix_cells(c));
     offer(draw_dict_bars(c, 2));
-    offer(draw_letter_shifts(plan, c));
+    offer(draw_letter_shifts(c));
 }
 
 void step_category_map(PlanRun& run) {
@@ -367,7 +368,7 @@ void step_further_sweeps(PlanRun& run) {
 
 void step_prefixes(PlanRun& run) {
     if (run.list.size() >= 2) return;
-    for (DrawnFigure& f : draw_prefix_figures(run.plan, run.context)) run.add(std::move(f));
+    run.add(draw_prefix_figure(run.plan, run.context));
 }
 
 void step_fallbacks(PlanRun& run) {

@@ -10,13 +10,15 @@
 //   json_matrix, draw_value_grid                  - the grid of signed values
 //   draw_choice_figure, choice_value_texts        - bars of the main output per choice word
 //   computed_title                                - "The computed ..." titles
+//   TruthColumn, draw_truth_rows,
+//   draw_karnaugh_map, gray_code_text             - truth tables as rows or a Karnaugh map
 //   draw_truth_table, draw_genotype_figures       - boolean and genotype inputs
 //   draw_network_graph, draw_points_in_plane,
 //   draw_complex_roots, draw_list_entries,
 //   draw_matrix_cells, draw_dict_bars,
 //   draw_letter_shifts                            - the special kinds (two at most)
 //   draw_heat_map, thin_values, named_output_text - a word-valued output over two inputs
-//   draw_prefix_figures                           - answers over growing prefixes
+//   prefix_lengths, draw_prefix_figure            - answers over growing prefixes
 //   draw_side_by_side                             - the fallback bars
 #pragma once
 
@@ -109,6 +111,22 @@ std::vector<std::string> choice_value_texts(const std::vector<std::string>& word
 // (whose FormInput is `form`), the user's word highlighted.
 std::optional<DrawnFigure> draw_choice_figure(FigurePlan& plan, const FigureContext& context, size_t input,
                                               const FormInput& form);
+// One value column of a truth table: a value (or none) per table row.
+struct TruthColumn {
+    std::string name;
+    std::vector<std::optional<double>> values;
+};
+// Rows of 1 to 4 variables (the first the most significant bit) and value columns.
+std::string draw_truth_rows(const std::vector<std::string>& variables, const std::vector<TruthColumn>& columns,
+                            std::optional<uint64_t> ring, std::string_view headline);
+// A Gray-code Karnaugh map of 5 or 6 variables.
+std::string draw_karnaugh_map(const std::vector<std::string>& variables,
+                              const std::vector<std::optional<double>>& values, std::optional<uint64_t> ring,
+                              std::string_view headline);
+// The k lowest bits of g, most significant first ("011").
+std::string gray_code_text(uint64_t g, uint64_t k);
+// The truth table of an assignment or of boolean formulas in text inputs,
+// every cell solved by the capability itself.
 std::optional<DrawnFigure> draw_truth_table(FigurePlan& plan, const FigureContext& context);
 std::vector<DrawnFigure> draw_genotype_figures(FigurePlan& plan, const FigureContext& context);
 std::optional<DrawnFigure> draw_network_graph(FigurePlan& plan, const FigureContext& context);
@@ -118,7 +136,7 @@ std::optional<DrawnFigure> draw_complex_roots(FigurePlan& plan, const FigureCont
 std::optional<DrawnFigure> draw_list_entries(const FigureContext& context);
 std::optional<DrawnFigure> draw_matrix_cells(const FigureContext& context);
 std::optional<DrawnFigure> draw_dict_bars(const FigureContext& context, uint64_t minimum);
-std::optional<DrawnFigure> draw_letter_shifts(FigurePlan& plan, const FigureContext& context);
+std::optional<DrawnFigure> draw_letter_shifts(const FigureContext& context);
 // The category output of the x input mapped over the x and y inputs.
 std::optional<DrawnFigure> draw_heat_map(FigurePlan& plan, const FigureContext& context, const InputAxis& x,
                                          const InputAxis& y);
@@ -127,7 +145,10 @@ std::vector<double> thin_values(const std::vector<double>& values, uint64_t m);
 // The short text of the named output, when there is one.
 std::optional<std::string> named_output_text(const std::vector<OutputRow>& rows,
                                              const std::optional<std::string>& name);
-std::vector<DrawnFigure> draw_prefix_figures(FigurePlan& plan, const FigureContext& context);
+// Ascending prefix lengths of a text of `length` characters, about k of them.
+std::vector<uint64_t> prefix_lengths(uint64_t length, uint64_t k);
+// The answer over growing prefixes of one text input (a line) or of two (a grid).
+std::optional<DrawnFigure> draw_prefix_figure(FigurePlan& plan, const FigureContext& context);
 std::optional<DrawnFigure> draw_side_by_side(const FigureContext& context, uint64_t minimum);
 
 }  // namespace qv

@@ -16,6 +16,8 @@
 //   coarse_to_fine_order                         - the order a row of samples is solved in
 //   push_headline                                - the line at the top left of a plot
 //   split_leading_number                         - number and unit in an input text
+//   AssignmentEntry, read_assignment             - truth values written as 'a=1, b=0'
+//   VariableOccurrence, FormulaScan, scan_formula - the variables of a boolean formula
 //   fixed1                                       - a pixel position with one decimal
 #pragma once
 
@@ -97,6 +99,37 @@ void push_headline(std::string& body, std::string_view text);
 // (230, "V")); nothing when there is no finite number or the rest starts an
 // expression ("(", "*", "+", "-", "/", "^").
 std::optional<std::pair<double, std::string>> split_leading_number(std::string_view text);
+
+// One name-and-value pair of an assignment text; the value is the byte span
+// [value_start, value_end) of the text.
+struct AssignmentEntry {
+    std::string name;
+    uint64_t value_start = 0;
+    uint64_t value_end = 0;
+};
+
+// 'a=1, b=0', 'A=TRUE; b=F', 'a:1 b:0': 1 to 6 entries of distinct names,
+// each valued true/false/t/f/1/0 (any ASCII case); nothing for any other text.
+std::optional<std::vector<AssignmentEntry>> read_assignment(std::string_view text);
+// The truth value of an entry's written value (true for "true", "t", "1").
+bool assignment_truth(std::string_view value);
+
+// One place where a variable occurs in a formula text (byte span).
+struct VariableOccurrence {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    std::string name;
+};
+
+struct FormulaScan {
+    std::vector<std::string> variables;             // distinct, ascending by bytes
+    std::vector<VariableOccurrence> occurrences;    // in text order
+};
+
+// The variables of a text made only of the words and signs of boolean
+// formulas, with at least one operator and 1 to 6 variables; nothing
+// otherwise. The grammar is not checked and nothing is evaluated.
+std::optional<FormulaScan> scan_formula(std::string_view text);
 
 // x with exactly one digit after the point ("96.0", "-3.5").
 void append_fixed1(std::string& out, double x);

@@ -10,7 +10,8 @@
 //   out_f64, out_text, out_json           - outputs of a body
 //   in_number, in_text, in_list           - reading the coerced inputs
 //   request_inputs, frozen_clock, StepClock - calling plan_figures
-//   plan_with                             - plan_figures with a frozen clock
+//   plan_with                             - plan_figures with a frozen clock, each page
+//                                           checked as XML and as the same bytes twice
 #pragma once
 
 #include "coerce.hpp"
@@ -19,6 +20,10 @@
 #include "json.hpp"
 #include "pack.hpp"
 #include "py_value.hpp"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <atomic>
 #include <functional>
@@ -143,11 +148,40 @@ struct StepClock {
     }
 };
 
-// plan_figures with a frozen clock and no prior answer.
+inline void swallow_xml_error(void*, const char*, ...) {}
+
+// True when the page is well-formed XML.
+inline bool parses_as_xml(const std::string& svg) {
+    xmlSetGenericErrorFunc(nullptr, swallow_xml_error);
+    xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "figure.svg", "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) return false;
+    xmlFreeDoc(doc);
+    return true;
+}
+
+// plan_figures with a frozen clock and no prior answer. Every page must parse
+// as XML, and a second run must give the same figures byte for byte; the
+// second run's body calls are taken off g_body_calls again, so that a test
+// counts the calls of one plan.
 inline std::vector<Figure> plan_with(const Model& model, std::string_view key, std::string_view inputs_json,
                                      std::optional<uint64_t> budget = std::nullopt) {
     std::vector<InputEntry> inputs = request_inputs(inputs_json);
-    return plan_figures(model, key, inputs, std::nullopt, budget, std::nullopt, std::nullopt, FigureClock(frozen_now));
+    std::vector<Figure> figures =
+        plan_figures(model, key, inputs, std::nullopt, budget, std::nullopt, std::nullopt, FigureClock(frozen_now));
+    const uint64_t calls = g_body_calls.load();
+    std::vector<Figure> again =
+        plan_figures(model, key, inputs, std::nullopt, budget, std::nullopt, std::nullopt, FigureClock(frozen_now));
+    g_body_calls -= g_body_calls.load() - calls;
+    EXPECT_EQ(figures.size(), again.size()) << key;
+    for (size_t i = 0; i < figures.size() && i < again.size(); ++i) {
+        EXPECT_TRUE(parses_as_xml(figures[i].svg)) << key << ": " << figures[i].title;
+        EXPECT_EQ(figures[i].slug, again[i].slug);
+        EXPECT_EQ(figures[i].title, again[i].title);
+        EXPECT_EQ(figures[i].svg, again[i].svg) << key << ": " << figures[i].title;
+        EXPECT_EQ(figures[i].caption, again[i].caption);
+    }
+    return figures;
 }
 
 }  // namespace qv::figtest

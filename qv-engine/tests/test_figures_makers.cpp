@@ -109,6 +109,13 @@ const Model& model() {
     return m;
 }
 
+bool has_title(const std::vector<Figure>& figures, std::string_view title) {
+    for (const Figure& f : figures) {
+        if (f.title == title) return true;
+    }
+    return false;
+}
+
 FigureContext context_for(std::string_view key, const std::vector<InputEntry>& inputs) {
     FigureContext c;
     c.form_inputs = build_form_inputs(model(), key);
@@ -227,6 +234,10 @@ TEST(PlaneFigure, PointsWithLabelsLineStarAndSquares) {
     EXPECT_NE(f->caption.find(" Line: where w.x + b = 0."), std::string::npos);
     // A 2 x 2 matrix is no point set (and no vectors come from this answer).
     EXPECT_FALSE(figure_of(R"({"X": [[0, 0], [1, 1]]})"));
+
+    // Through the planner.
+    EXPECT_TRUE(has_title(plan_with(model(), "t_points", R"({"X": [[0, 0], [1, 1], [2, 0]]})"),
+                          "The points of X in the plane"));
 }
 
 TEST(PlaneFigure, VectorsOfOneUnit) {
@@ -245,6 +256,8 @@ TEST(PlaneFigure, VectorsOfOneUnit) {
     // The input of another unit is left out and zero vectors are not drawn:
     // F2 alone is too few.
     EXPECT_FALSE(figure_of(R"({"v": [0, 0], "m": [5, 5]})"));
+
+    EXPECT_TRUE(has_title(plan_with(model(), "t_vectors", R"({"v": [3, 4]})"), "The vectors in the plane"));
 }
 
 TEST(PlannerFallbacks, DictBarsAndSideBySide) {

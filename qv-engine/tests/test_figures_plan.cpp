@@ -69,6 +69,13 @@ const Model& model() {
          [](const CoercedInputs& in, NativeOutcome& out) {
              done(out, {out_f64("y", in_number(in, "a") + in_number(in, "b"))});
          }},
+        {R"({"key": "t_count", "primary": "y",
+             "inputs": [{"symbol": "n", "kind": "number", "meaning": "count", "type": "integer"},
+                        {"symbol": "x", "kind": "number", "meaning": "x", "required": false}],
+             "outputs": [{"symbol": "y", "kind": "power", "meaning": "y"}]})",
+         [](const CoercedInputs& in, NativeOutcome& out) {
+             done(out, {out_f64("y", 2 * in_number(in, "n") + in_number(in, "x"))});
+         }},
         {R"({"key": "t_only_two", "primary": "y", "inputs": [{"symbol": "x", "kind": "number", "meaning": "x"}],
              "outputs": [{"symbol": "y", "kind": "number", "meaning": "y"}]})",
          [](const CoercedInputs& in, NativeOutcome& out) {
@@ -330,6 +337,30 @@ TEST(FigureChoice, ProbingDropsInputsThatChangeNothingAndKeepsTheOrderOfEqualSco
     EXPECT_EQ(plan.solves_done, 1u);
 }
 
+TEST(FigureChoice, FewSolvesGiveExplicitValues) {
+    auto probed = [](const char* inputs_json, uint64_t budget) {
+        const auto inputs = request_inputs(inputs_json);
+        FigurePlan plan = started(inputs, "t_count", budget);
+        FigureContext c = context_of("t_count", inputs);
+        c.rows = output_rows(model(), "t_count", solve(model(), "t_count", inputs, std::nullopt));
+        c.series = choose_series(c.rows, "y");
+        std::vector<InputAxis> axes = build_input_axes(c, remaining_sample_solves(plan));
+        probe_axes(plan, c, axes);
+        EXPECT_EQ(plan.solves_done, 1u);
+        return axes;
+    };
+    // Two solves left and a whole number of at least 16: fractions of it, on a log scale.
+    std::vector<InputAxis> axes = probed(R"({"n": 20, "x": 1})", 3);
+    ASSERT_EQ(axes.size(), 1u);
+    EXPECT_EQ(axes[0].values, (std::vector<double>{10, 5, 15, 3, 8, 1, 18}));
+    EXPECT_TRUE(axes[0].log_scale);
+    // Five left and a real input: 0.7 and 1.3 times its value.
+    axes = probed(R"({"x": 2, "n": 20})", 6);
+    ASSERT_EQ(axes.size(), 1u);
+    EXPECT_EQ(axes[0].name, "x");
+    EXPECT_EQ(axes[0].values, (std::vector<double>{0.7 * 2, 1.3 * 2}));
+}
+
 TEST(FigurePlanning, NoAnswerNoFigures) {
     EXPECT_TRUE(plan_with(model(), "t_fail", R"({"x": 1})").empty());
     EXPECT_TRUE(plan_with(model(), "no_such_key", R"({"x": 1})").empty());
@@ -364,7 +395,9 @@ TEST(FigurePlanning, SummaryInputsSentenceAndSlugs) {
     Model one = synthetic_model({{R"({"key": "t_const", "primary": "y", "inputs": [],
                                      "outputs": [{"symbol": "y", "kind": "number", "meaning": "y"}]})",
                                   [](const CoercedInputs&, NativeOutcome& out) { done(out, {out_f64("y", 1)}); }}});
-    EXPECT_TRUE(plan_with(one, "t_const", "{}").empty());
+    figures = plan_with(one, "t_const", "{}");
+    ASSERT_EQ(figures.size(), 1u);
+    EXPECT_EQ(figures[0].caption, "The answer for your inputs: y (y) = 1.");
 }
 
 // A sweep drawn by hand: axis x at 2 (m) over 41 values 0.5..3.5.

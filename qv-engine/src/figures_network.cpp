@@ -1,0 +1,334 @@
+// The network graph: the edges of an "edges" input (or of outputs whose
+// name holds "edge") between nodes on an ellipse or at the coordinates of a
+// matrix input; nodes the answer names are filled, nodes other inputs name
+// are ringed, and a per-node list of numbers can be written under the nodes.
+#include "figures_plots.hpp"
+
+#include "coerce.hpp"
+#include "num.hpp"
+#include "utf8.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv {
+
+namespace {
+
+constexpr size_t kMaxEdges = 60;
+constexpr size_t kMaxNodes = 32;
+constexpr size_t kMaxWeightedEdges = 30;
+
+struct GraphEdge {
+    std::string from;
+    std::string to;
+    std::optional<double> weight;
+};
+
+struct EdgeList {
+    std::vector<GraphEdge> edges;
+    std::string source;
+    bool from_input = false;
+};
+
+const FormInput* first_form_input(const FigureContext& context, std::string_view symbol) {
+    for (const FormInput& f : context.form_inputs) {
+        if (f.symbol == symbol) return &f;
+    }
+    return nullptr;
+}
+
+// A JSON string's text, any other value's compact JSON.
+std::string edge_end_text(const JsonValue& v) { return v.is_string() ? v.text : json_write(v); }
+
+// Nothing when an output's edge array is malformed (no figure at all).
+std::optional<EdgeList> find_edges(const FigureContext& context) {
+    EdgeList list;
+    for (const InputEntry& entry : context.inputs) {
+        const FormInput* form = first_form_input(context, entry.name);
+        if (!form || form->type != "edges" || !form->spec) continue;
+        Result<CoercedValue> v = coerce_input(*form->spec, entry.value);
+        if (!v.ok() || v.value().tag != CoercedTag::Edges) continue;
+        const std::vector<Edge>& edges = v.value().edges;
+        if (edges.empty()) break;
+        for (const Edge& e : edges) {
+            list.edges.push_back(GraphEdge{e.from_node, e.to_node,
+                                           e.has_weight ? std::optional<double>(e.weight) : std::nullopt});
+        }
+        list.source = entry.name;
+        list.from_input = true;
+        return list;
+    }
+    for (const OutputRow& row : context.rows) {
+        if (row.name.find("edge") == std::string::npos || !row.value.is_array()) continue;
+        const std::vector<JsonValue>& items = row.value.items;
+        for (size_t i = 0; i < items.size() && i < kMaxEdges; ++i) {
+            if (!items[i].is_array() || items[i].items.size() < 2) return std::nullopt;
+            list.edges.push_back(GraphEdge{edge_end_text(items[i].items[0]), edge_end_text(items[i].items[1]), {}});
+        }
+        list.source = row.name;
+    }
+    return list;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+size_t index_of(const std::vector<std::string>& list, std::string_view text) {
+    return static_cast<size_t>(std::find(list.begin(), list.end(), text) - list.begin());
+}
+
+// The node positions from the last matrix input with one two-entry row per
+// node index; nothing when no matrix fits.
+std::optional<std::vector<std::pair<double, double>>> matrix_coordinates(const FigureContext& context,
+                                                                        const std::vector<std::string>& nodes) {
+    std::optional<std::vector<std::pair<double, double>>> found;
+    for (const InputEntry& entry : context.inputs) {
+        const FormInput* form = first_form_input(context, entry.name);
+        if (!form || form->type != "matrix" || !form->spec) continue;
+        Result<CoercedValue> v = coerce_input(*form->spec, entry.value);
+        if (!v.ok() || v.value().tag != CoercedTag::Matrix) continue;
+        const std::vector<std::vector<double>>& m = v.value().matrix;
+        if (m.empty() || m.front().size() != 2) continue;
+        std::vector<std::pair<double, double>> at;
+        for (const std::string& node : nodes) {
+            std::optional<uint64_t> k = decimal_to_u64(node);
+            if (!k || *k >= m.size()) break;
+            at.emplace_back(m[*k][0], m[*k][1]);
+        }
+        if (at.size() == nodes.size()) found = std::move(at);
+    }
+    return found;
+}
+
+// Page positions of coordinates, one data unit as long across as up.
+std::vector<std::pair<double, double>> scaled_positions(const std::vector<std::pair<double, double>>& at) {
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool any_x = false, any_y = false;
+    for (const auto& [x, y] : at) {
+        if (!std::isnan(x)) {
+            xmin = any_x ? std::min(xmin, x) : x;
+            xmax = any_x ? std::max(xmax, x) : x;
+            any_x = true;
+        }
+        if (!std::isnan(y)) {
+            ymin = any_y ? std::min(ymin, y) : y;
+            ymax = any_y ? std::max(ymax, y) : y;
+            any_y = true;
+        }
+    }
+    const double span = std::max(std::max(xmax - xmin, ymax - ymin), 1e-300);
+    const double cx = (xmin + xmax) / 2.0;
+    const double cy = (ymin + ymax) / 2.0;
+    const double h = 0.58 * span;
+    const double w = h * 408.0 / 234.0;
+    double x0 = cx - w, x1 = cx + w, y0 = cy - h, y1 = cy + h;
+    auto widen = [](double& lo, double& hi) {
+        if (!(hi > lo) || !std::isfinite(hi - lo)) {
+            const double p = lo == 0.0 ? 1.0 : std::fabs(lo) * 0.1;
+            lo = lo - p;
+            hi = hi + p;
+        }
+    };
+    widen(x0, x1);
+    widen(y0, y1);
+    std::vector<std::pair<double, double>> out;
+    for (const auto& [x, y] : at) {
+        out.emplace_back(96.0 + 408.0 * (x - x0) / (x1 - x0), 278.0 - 234.0 * (y - y0) / (y1 - y0));
+    }
+    return out;
+}
+
+// An item of an answer list as a node text: a string, or an integer number.
+std::optional<std::string> node_text_of(const JsonValue& v) {
+    if (v.is_string()) return v.text;
+    if (v.is_number()) {
+        if (std::optional<int64_t> i = decimal_to_i64(v.text)) return std::to_string(*i);
+    }
+    return std::nullopt;
+}
+
+bool names_a_node(std::string_view name) {
+    for (std::string_view word : {"best", "most", "node", "nearest", "farthest"}) {
+        if (name.find(word) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// The pieces of an input text split at commas, semicolons and blanks.
+std::vector<std::string> split_pieces(std::string_view text) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ',' || text[i] == ';' || text[i] == ' ') {
+            std::string_view piece = trim_unicode_space(text.substr(start, i - start));
+            if (!piece.empty()) pieces.emplace_back(piece);
+            start = i + 1;
+        }
+    }
+    return pieces;
+}
+
+void append_attr(std::string& body, std::string_view name, double v) {
+    body += ' ';
+    body += name;
+    body += "=\"";
+    append_fixed1(body, v);
+    body += '"';
+}
+
+}  // namespace
+
+std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& context) {
+    std::optional<EdgeList> found = find_edges(context);
+    if (!found || found->edges.empty() || found->edges.size() > kMaxEdges) return std::nullopt;
+    const EdgeList& list = *found;
+    std::vector<std::string> nodes;
+    for (const GraphEdge& e : list.edges) {
+        for (const std::string* t : {&e.from, &e.to}) {
+            if (!contains(nodes, *t)) nodes.push_back(*t);
+        }
+    }
+    if (nodes.size() > kMaxNodes) return std::nullopt;
+    const size_t n = nodes.size();
+
+    std::optional<std::vector<std::pair<double, double>>> coordinates = matrix_coordinates(context, nodes);
+    std::vector<std::pair<double, double>> at;
+    if (coordinates) {
+        at = scaled_positions(*coordinates);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const double a = static_cast<double>(i) * 2.0 * std::numbers::pi / static_cast<double>(n) -
+                             std::numbers::pi / 2.0;
+            at.emplace_back(300.0 + 136.25 * std::cos(a), 165.0 + 109.0 * std::sin(a));
+        }
+    }
+
+    std::vector<std::string> filled;
+    std::optional<std::string> values_name;
+    std::vector<std::string> values;
+    for (const OutputRow& row : context.rows) {
+        if (row.value.is_array() && !row.value.items.empty() && row.value.items.size() <= 64) {
+            const std::vector<JsonValue>& items = row.value.items;
+            std::vector<std::optional<std::string>> texts;
+            bool all_nodes = true;
+            for (const JsonValue& v : items) {
+                texts.push_back(node_text_of(v));
+                if (!texts.back() || !contains(nodes, *texts.back())) all_nodes = false;
+            }
+            std::optional<std::vector<double>> numbers = json_finite_numbers(items);
+            if (items.size() == n && numbers && !values_name && !all_nodes) {
+                values_name = row.name;
+                for (double x : *numbers) values.push_back(format_number(x, 3));
+            } else if (all_nodes && items.size() < n) {
+                for (const std::optional<std::string>& t : texts) {
+                    if (!contains(filled, *t)) filled.push_back(*t);
+                }
+            }
+            continue;
+        }
+        std::optional<std::string> text;
+        if (row.value.is_string()) text = row.value.text;
+        if (row.value.is_number()) {
+            if (std::optional<int64_t> i = decimal_to_i64(row.value.text)) text = std::to_string(*i);
+        }
+        if (text && contains(nodes, *text) && names_a_node(row.name)) filled.push_back(*text);
+    }
+
+    std::vector<std::string> ringed;
+    for (const InputEntry& entry : context.inputs) {
+        if (entry.name == list.source) continue;
+        const FormInput* form = first_form_input(context, entry.name);
+        if (!form) continue;
+        const std::string text = figure_input_text(entry.value).value_or("");
+        std::vector<std::string> pieces;
+        if (form->type == "text" || form->type == "integer" || form->type == "vector") {
+            pieces = split_pieces(text);
+        } else if (form->type == "number") {
+            std::string_view whole = trim_unicode_space(text);
+            if (!whole.empty()) pieces.emplace_back(whole);
+        }
+        if (pieces.empty() || pieces.size() >= n) continue;
+        if (!std::all_of(pieces.begin(), pieces.end(), [&](const std::string& p) { return contains(nodes, p); })) {
+            continue;
+        }
+        for (const std::string& p : pieces) {
+            if (!contains(ringed, p)) ringed.push_back(p);
+        }
+    }
+
+    std::string body;
+    push_headline(body, context.summary);
+    const bool write_weights = list.edges.size() <= kMaxWeightedEdges;
+    bool weights_drawn = false;
+    for (const GraphEdge& e : list.edges) {
+        const auto [x1, y1] = at[index_of(nodes, e.from)];
+        const auto [x2, y2] = at[index_of(nodes, e.to)];
+        body += "<line class=\"qvp-k\"";
+        append_attr(body, "x1", x1);
+        append_attr(body, "y1", y1);
+        append_attr(body, "x2", x2);
+        append_attr(body, "y2", y2);
+        body += "/>";
+        if (write_weights && e.weight) {
+            weights_drawn = true;
+            body += "<text class=\"qvp-vt\"";
+            append_attr(body, "x", (x1 + x2) / 2.0 + 4.0);
+            append_attr(body, "y", (y1 + y2) / 2.0 - 4.0);
+            body += " text-anchor=\"middle\">";
+            body += xml_escape(format_number(*e.weight, 4));
+            body += "</text>";
+        }
+    }
+    const double r = n <= 16 ? 13.0 : 9.0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto [x, y] = at[i];
+        if (contains(ringed, nodes[i])) {
+            body += "<circle class=\"qvp-k\"";
+            append_attr(body, "cx", x);
+            append_attr(body, "cy", y);
+            append_attr(body, "r", r + 5.0);
+            body += "/>";
+        }
+        body += "<circle class=\"";
+        body += contains(filled, nodes[i]) ? "qvp-d" : "qvp-d4";
+        body += '"';
+        append_attr(body, "cx", x);
+        append_attr(body, "cy", y);
+        body += " r=\"";
+        append_plain(body, r);
+        body += "\"/><text class=\"qvp-bt\"";
+        append_attr(body, "x", x);
+        append_attr(body, "y", y + 4.5);
+        body += " text-anchor=\"middle\">";
+        body += xml_escape(shorten_label(nodes[i], 4));
+        body += "</text>";
+        if (values_name && i < values.size()) {
+            body += "<text class=\"qvp-vt\"";
+            append_attr(body, "x", x);
+            append_attr(body, "y", y + r + 15.0);
+            body += " text-anchor=\"middle\">";
+            body += xml_escape(values[i]);
+            body += "</text>";
+        }
+    }
+
+    DrawnFigure figure;
+    figure.body = std::move(body);
+    figure.title = list.from_input ? "The network of " + list.source + " (" + std::to_string(n) + " nodes, " +
+                                         std::to_string(list.edges.size()) + " edges)"
+                                   : "The computed " + list.source + " as a graph";
+    // The weights phrase only when the weights are on the figure.
+    std::string caption = "The " + std::to_string(list.edges.size()) + " edges as given";
+    if (weights_drawn) caption += " (weights written on them)";
+    caption += coordinates ? ", drawn at the given coordinates." : ", drawn with the nodes on a circle.";
+    if (!filled.empty()) caption += " Filled: nodes named by the answer (" + join_with(filled, ", ") + ").";
+    if (!ringed.empty()) caption += " Ringed: nodes named in the inputs (" + join_with(ringed, ", ") + ").";
+    if (values_name) caption += " Under each node: its " + *values_name + ".";
+    figure.caption = std::move(caption);
+    return figure;
+}
+
+}  // namespace qv
