@@ -38,7 +38,6 @@ TEST(BuiltinAsk, EveryStoredFormAndCheckAskedVerbatim) {
     ASSERT_EQ(model.forms.size(), 324u);
     size_t solved = 0;
     size_t checks = 0;
-    size_t checks_off_form = 0;
     for (const JsonValue& form : model.forms) {
         const std::string q = json_find(form, "q")->text;
         const std::string outcome = json_find(form, "outcome")->text;
@@ -61,12 +60,7 @@ TEST(BuiltinAsk, EveryStoredFormAndCheckAskedVerbatim) {
             ++checks;
             const std::string cq = json_find(check, "q")->text;
             const JsonValue check_answer = ask_question(model, cq);
-            // A check whose changed value is written twice in its form, or is a
-            // choice word, has no slot to read it by: the word road takes it.
-            if (text_of(check_answer, "reading") != "form") {
-                ++checks_off_form;
-                continue;
-            }
+            EXPECT_EQ(text_of(check_answer, "reading"), "form") << cq << "\n" << json_write(check_answer);
             EXPECT_EQ(text_of(check_answer, "outcome"), "SOLVED") << cq << "\n" << json_write(check_answer);
             EXPECT_EQ(text_of(check_answer, "capability"), json_find(form, "key")->text) << cq;
             expect_inputs(check_answer, *json_find(check, "inputs"), cq);
@@ -74,7 +68,21 @@ TEST(BuiltinAsk, EveryStoredFormAndCheckAskedVerbatim) {
     }
     EXPECT_EQ(solved, 166u);
     EXPECT_EQ(checks, 798u);
-    EXPECT_LE(checks_off_form, 48u) << "of " << checks;
+}
+
+// The examples a capability's guide shows (its stored questions) are read as
+// documented questions too, also where a stored form states other values.
+TEST(BuiltinAsk, EveryProcedureQuestionReadsAsDocumented) {
+    const Model& model = builtin_model();
+    for (const Procedure& p : model.procedures) {
+        for (const std::string& q : p.questions) {
+            const JsonValue answer = ask_question(model, q);
+            EXPECT_EQ(text_of(answer, "reading"), "form") << q << "\n" << json_write(answer);
+            if (text_of(answer, "outcome") == "SOLVED") {
+                EXPECT_EQ(text_of(answer, "capability"), p.key) << q;
+            }
+        }
+    }
 }
 
 TEST(BuiltinAsk, LimitsAndSentences) {
