@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -152,6 +154,32 @@ TEST(BuiltinAsk, WordRoadNeedsInputWithItsSentence) {
     EXPECT_NE(text_of(negated, "message").find("the word 'without' changes the meaning in a way this reader does not read"),
               std::string::npos)
         << json_write(negated);
+}
+
+// QV_ASK_DEBUG=1 writes at most 8 whole lines per question and changes no
+// answer; the documented road writes none.
+TEST(BuiltinAsk, DebugLinesLeaveTheAnswerAlone) {
+    const Model& model = builtin_model();
+    for (const char* q : {"What is the inductor ripple of a buck converter?", "converter ripple voltage current power",
+                          "AC voltage controller: Vs = 120 V, alpha = 90 deg, R = 20 ohm"}) {
+        unsetenv("QV_ASK_DEBUG");
+        const JsonValue answer = ask_question(model, q);
+        const std::string plain = json_write(answer);
+        setenv("QV_ASK_DEBUG", "1", 1);
+        testing::internal::CaptureStderr();
+        const std::string debugged = json_write(ask_question(model, q));
+        const std::string lines = testing::internal::GetCapturedStderr();
+        unsetenv("QV_ASK_DEBUG");
+        EXPECT_EQ(debugged, plain) << q;
+        const auto count = std::count(lines.begin(), lines.end(), '\n');
+        EXPECT_LE(count, 8) << q << "\n" << lines;
+        EXPECT_TRUE(lines.empty() || lines.ends_with("\n")) << q << "\n" << lines;
+        if (text_of(answer, "reading") == "form") {
+            EXPECT_EQ(lines, "") << q;
+        } else {
+            EXPECT_GE(count, 1) << q;
+        }
+    }
 }
 
 TEST(BuiltinAsk, AnyQuestionAnswersAnObject) {
