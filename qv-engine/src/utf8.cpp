@@ -167,6 +167,11 @@ bool unicode_numeric(char32_t c) {
     }
 }
 
+bool unicode_uppercase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
 bool ascii_equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -213,11 +218,6 @@ std::string upper_text(std::string_view s) {
     u.toUpper(icu::Locale::getRoot());
     u.toUTF8String(out);
     return out;
-}
-
-bool unicode_uppercase(char32_t c) {
-    if (c < 0x80) return c >= 'A' && c <= 'Z';
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
 std::string join_with(const std::vector<std::string>& parts, std::string_view sep) {

@@ -38,6 +38,7 @@ constexpr qvjson::OpRow kOps[] = {
     {"solve", qvjson::op_solve, qvjson::op_solve_line},
     {"search", qvjson::op_search},
     {"figures", qvjson::op_figures},
+    {"ask", qvjson::op_ask},
 };
 
 void answer_line(const qv::Model& model, std::string_view line, std::string& out) {
