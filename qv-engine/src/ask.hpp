@@ -6,9 +6,13 @@
 //   ask_index.hpp       QuestionIndex, build_question_index, question_index (the shared cache)
 //   ask_documented.hpp  DocumentedQuestion: the model's stored questions in the index
 //   ask_search.hpp      word_variants, score_capabilities, search_capabilities
+//   ask_context.hpp     context_words, context_overlap, assign_by_scores
+//   ask_values.hpp      read_candidate_values: one procedure read against a question
 #pragma once
 
+#include "ask_context.hpp"
 #include "ask_documented.hpp"
 #include "ask_index.hpp"
 #include "ask_search.hpp"
+#include "ask_values.hpp"
 #include "ask_words.hpp"

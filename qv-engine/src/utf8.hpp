@@ -7,7 +7,8 @@
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
 //   unicode_white_space, trim_unicode_space - Unicode White_Space
-//   unicode_alphabetic, unicode_numeric     - Alphabetic; general category N*
+//   unicode_alphabetic, unicode_numeric,
+//   unicode_uppercase                       - Alphabetic; general category N*; Uppercase
 //   ascii_lower, ascii_equal_nocase         - ASCII case folding
 //   lower_text                              - full Unicode lower-casing
 //   join_with                               - texts joined by a separator
@@ -51,6 +52,9 @@ bool unicode_alphabetic(char32_t c);
 
 // A numeric character: general category Nd, Nl or No (such as "7", "²", "½").
 bool unicode_numeric(char32_t c);
+
+// Unicode Uppercase property (ASCII "A".."Z" included).
+bool unicode_uppercase(char32_t c);
 
 // "A".."Z" mapped to "a".."z"; every other byte unchanged.
 inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
