@@ -45,6 +45,29 @@ TEST(BuiltinSearch, IndexOfTheModel) {
     EXPECT_EQ(question_index(model), index);
 }
 
+TEST(BuiltinSearch, IndexVariantsEqualTheVocabularyWalk) {
+    const auto index = question_index(builtin_model());
+    std::vector<std::string> words;
+    for (const std::string& w : index->vocabulary) {
+        words.push_back(w);
+        words.push_back(w.substr(0, w.size() / 2));        // half typed
+        words.push_back(w.substr(1));                      // first letter lost
+        words.push_back(w + "x");                          // one too many
+        if (w.size() > 3) words.push_back(w.substr(0, 2) + w.substr(3) + "q");  // two edits
+    }
+    for (const std::string& w : words) {
+        for (bool typing : {false, true}) {
+            const VariantList walk = word_variants(index->vocabulary, w, typing);
+            const VariantList fast = word_variants(*index, w, typing);
+            ASSERT_EQ(fast.size(), walk.size()) << w;
+            for (size_t k = 0; k < walk.size(); ++k) {
+                EXPECT_EQ(fast[k].word, walk[k].word) << w;
+                EXPECT_EQ(fast[k].weight, walk[k].weight) << w;
+            }
+        }
+    }
+}
+
 TEST(BuiltinSearch, Rankings) {
     const Model& model = builtin_model();
     struct Case {

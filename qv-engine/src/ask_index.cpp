@@ -18,28 +18,40 @@ std::string underscores_as_spaces(std::string_view s) {
     return out;
 }
 
-void finish_record(CapabilityRecord& r) {
-    r.text_word_lists.clear();
-    r.text_word_lists.reserve(r.texts.size());
-    for (const std::string& t : r.texts) r.text_word_lists.push_back(text_words(t));
-    r.key_lower = lower_text(r.key);
-    r.name_lower = lower_text(r.name);
+// text_words of the texts met while one index is built: names, topics,
+// meanings and methods repeat across fields and capabilities.
+struct TextWordsMemo {
+    std::unordered_map<std::string, std::vector<std::string>, TextHash, std::equal_to<>> words;
+    const std::vector<std::string>& of(std::string_view text) {
+        auto it = words.find(text);
+        if (it == words.end()) it = words.emplace(std::string(text), text_words(text)).first;
+        return it->second;
+    }
+};
+
+void add_field(std::vector<WordField>& fields, float weight, const std::vector<std::string>& texts, TextWordsMemo& memo) {
+    WordField field;
+    field.weight = weight;
+    for (const std::string& t : texts) {
+        for (const std::string& w : memo.of(t)) string_set_insert(field.words, w);
+    }
+    fields.push_back(std::move(field));
 }
 
-CapabilityRecord formula_record(const Formula& f) {
+CapabilityRecord formula_record(const Formula& f, TextWordsMemo& memo) {
     CapabilityRecord r;
     r.key = f.key;
     r.name = f.name;
     r.topic = underscores_as_spaces(f.family);
     if (r.topic.empty()) r.topic = "formulas";
-    add_word_field(r.fields, kWeightName, {f.name});
-    add_word_field(r.fields, kWeightKey, {underscores_as_spaces(f.key)});
-    add_word_field(r.fields, kWeightTopic, {underscores_as_spaces(f.family)});
+    add_field(r.fields, kWeightName, {f.name}, memo);
+    add_field(r.fields, kWeightKey, {underscores_as_spaces(f.key)}, memo);
+    add_field(r.fields, kWeightTopic, {underscores_as_spaces(f.family)}, memo);
     std::vector<std::string> symbol_texts;
     for (const FormulaSymbol& s : f.symbols) symbol_texts.push_back(s.desc + " " + underscores_as_spaces(s.kind));
-    add_word_field(r.fields, kWeightMeanings, symbol_texts);
-    add_word_field(r.fields, kWeightExamples, f.examples);
-    add_word_field(r.fields, kWeightMethod, f.assumptions);
+    add_field(r.fields, kWeightMeanings, symbol_texts, memo);
+    add_field(r.fields, kWeightExamples, f.examples, memo);
+    add_field(r.fields, kWeightMethod, f.assumptions, memo);
     r.texts = f.examples;
     r.texts.push_back(f.equation);
     r.method = f.equation;
@@ -47,24 +59,24 @@ CapabilityRecord formula_record(const Formula& f) {
     return r;
 }
 
-CapabilityRecord procedure_record(const Procedure& p) {
+CapabilityRecord procedure_record(const Procedure& p, TextWordsMemo& memo) {
     CapabilityRecord r;
     r.key = p.key;
     r.name = p.name;
     r.topic = underscores_as_spaces(p.topic);
     if (r.topic.empty()) r.topic = "other";
-    add_word_field(r.fields, kWeightName, {p.name});
-    add_word_field(r.fields, kWeightKey, {underscores_as_spaces(p.key)});
-    add_word_field(r.fields, kWeightKeywords, p.keywords);
-    add_word_field(r.fields, kWeightTopic, {underscores_as_spaces(p.topic)});
+    add_field(r.fields, kWeightName, {p.name}, memo);
+    add_field(r.fields, kWeightKey, {underscores_as_spaces(p.key)}, memo);
+    add_field(r.fields, kWeightKeywords, p.keywords, memo);
+    add_field(r.fields, kWeightTopic, {underscores_as_spaces(p.topic)}, memo);
     std::vector<std::string> meanings;
     for (const InputSpec& in : p.inputs) meanings.push_back(in.meaning);
     for (const OutputSpec& out : p.outputs) meanings.push_back(out.meaning);
-    add_word_field(r.fields, kWeightMeanings, meanings);
+    add_field(r.fields, kWeightMeanings, meanings, memo);
     std::vector<std::string> examples = p.templates;
     examples.insert(examples.end(), p.questions.begin(), p.questions.end());
-    add_word_field(r.fields, kWeightExamples, examples);
-    add_word_field(r.fields, kWeightMethod, {p.method});
+    add_field(r.fields, kWeightExamples, examples, memo);
+    add_field(r.fields, kWeightMethod, {p.method}, memo);
     r.texts = std::move(examples);
     r.texts.push_back(p.method);
     r.method = p.method;
@@ -158,6 +170,71 @@ struct BreakUnlessDone {
     }
 };
 
+void finish_index(QuestionIndex& index, TextWordsMemo& memo) {
+    index.vocabulary.clear();
+    index.vocabulary.reserve(index.term_weights.size());
+    for (const auto& entry : index.term_weights) index.vocabulary.push_back(entry.first);
+    sort_strings(index.vocabulary);
+
+    SearchTables& t = index.search;
+    t = SearchTables{};
+    const size_t words = index.vocabulary.size();
+    t.weights.reserve(words);
+    t.postings.resize(words);
+    t.chars_start.reserve(words);
+    t.chars_count.reserve(words);
+    t.char_bits.reserve(words);
+    t.by_count.resize(kEditCut + 1);
+    for (WordId id = 0; id < words; ++id) {
+        const std::string& w = index.vocabulary[id];
+        t.ids.emplace(w, id);
+        t.weights.push_back(index.term_weights.find(w)->second);
+        t.chars_start.push_back(static_cast<uint32_t>(t.chars.size()));
+        uint64_t bits = 0;
+        size_t count = 0;
+        for (size_t i = 0; i < w.size() && count < kEditCut; ++count) {
+            const char32_t c = utf8_decode_at(w, i);
+            t.chars.push_back(c);
+            bits |= edit_char_bit(c);
+        }
+        t.chars_count.push_back(static_cast<uint8_t>(count));
+        t.char_bits.push_back(bits);
+        t.by_count[count].push_back(id);
+    }
+    auto id_of = [&](std::string_view w) {
+        auto it = t.ids.find(w);
+        return it == t.ids.end() ? kNoWord : it->second;
+    };
+
+    // Postings, in record order: the largest field weight holding each word.
+    for (uint32_t k = 0; k < index.records.size(); ++k) {
+        CapabilityRecord& r = index.records[k];
+        r.key_lower = lower_text(r.key);
+        r.name_lower = lower_text(r.name);
+        for (const WordField& f : r.fields) {
+            for (const std::string& w : f.words) {
+                const WordId id = id_of(w);
+                if (id == kNoWord) continue;
+                std::vector<WordPosting>& list = t.postings[id];
+                if (!list.empty() && list.back().record == k) {
+                    list.back().field_weight = std::max(list.back().field_weight, f.weight);
+                } else {
+                    list.push_back({k, f.weight});
+                }
+            }
+        }
+        std::vector<std::vector<WordId>>& texts = t.text_ids.emplace_back();
+        for (const std::string& text : r.texts) {
+            std::vector<WordId>& ids = texts.emplace_back();
+            for (const std::string& w : memo.of(text)) ids.push_back(id_of(w));
+        }
+    }
+    for (const NameWords& nw : index.name_words) {
+        std::vector<WordId>& ids = t.name_ids.emplace_back();
+        for (const std::string& w : nw.words) ids.push_back(id_of(w));
+    }
+}
+
 }  // namespace
 
 void add_word_field(std::vector<WordField>& fields, float weight, const std::vector<std::string>& texts) {
@@ -189,52 +266,39 @@ size_t InputSignatureHash::operator()(const InputSignature& s) const noexcept {
 }
 
 void finish_question_index(QuestionIndex& index) {
-    // The search's text words, lower-cased key and name of each record, and
-    // the postings, in record order: the largest field weight holding each word.
-    index.postings.clear();
-    for (CapabilityRecord& r : index.records) finish_record(r);
-    for (uint32_t k = 0; k < index.records.size(); ++k) {
-        for (const WordField& f : index.records[k].fields) {
-            for (const std::string& w : f.words) {
-                auto it = index.postings.find(w);
-                if (it == index.postings.end()) it = index.postings.emplace(w, std::vector<WordPosting>{}).first;
-                std::vector<WordPosting>& list = it->second;
-                if (!list.empty() && list.back().record == k) {
-                    list.back().field_weight = std::max(list.back().field_weight, f.weight);
-                } else {
-                    list.push_back({k, f.weight});
-                }
-            }
-        }
-    }
+    TextWordsMemo memo;
+    finish_index(index, memo);
 }
 
 QuestionIndex build_question_index(const Model& model) {
     QuestionIndex index;
     index.records.reserve(model.formulas.size() + model.procedures.size());
-    for (const Formula& f : model.formulas) index.records.push_back(formula_record(f));
-    for (const Procedure& p : model.procedures) index.records.push_back(procedure_record(p));
+    TextWordsMemo memo;
+    for (const Formula& f : model.formulas) index.records.push_back(formula_record(f, memo));
+    for (const Procedure& p : model.procedures) index.records.push_back(procedure_record(p, memo));
 
     // Document frequency: each record counts a word once, however many of
     // its fields hold it.
-    std::unordered_map<std::string_view, uint32_t> df;
-    for (const CapabilityRecord& r : index.records) {
-        std::unordered_set<std::string_view> seen;
-        for (const WordField& f : r.fields) {
+    struct Count {
+        uint32_t df = 0;
+        size_t last_record = SIZE_MAX;
+    };
+    std::unordered_map<std::string_view, Count> df;
+    for (size_t k = 0; k < index.records.size(); ++k) {
+        for (const WordField& f : index.records[k].fields) {
             for (const std::string& w : f.words) {
-                if (seen.insert(w).second) ++df[w];
+                Count& c = df[w];
+                if (c.last_record == k) continue;
+                c.last_record = k;
+                ++c.df;
             }
         }
     }
     const float n = static_cast<float>(index.records.empty() ? 1 : index.records.size());
     for (const auto& [word, count] : df) {
-        const float sum = n / static_cast<float>(count) + 1.0f;
+        const float sum = n / static_cast<float>(count.df) + 1.0f;
         index.term_weights.emplace(std::string(word), static_cast<float>(std::log(static_cast<double>(sum))));
     }
-
-    index.vocabulary.reserve(index.term_weights.size());
-    for (const auto& entry : index.term_weights) index.vocabulary.push_back(entry.first);
-    sort_strings(index.vocabulary);
 
     add_documented_questions(model, index.documented);
 
@@ -255,7 +319,7 @@ QuestionIndex build_question_index(const Model& model) {
     index.name_words.reserve(index.records.size());
     for (const CapabilityRecord& r : index.records) {
         NameWords nw;
-        nw.words = text_words(r.name);
+        nw.words = memo.of(r.name);
         sort_strings(nw.words);
         dedup_sorted_strings(nw.words);
         for (const std::string& w : nw.words) {
@@ -265,7 +329,7 @@ QuestionIndex build_question_index(const Model& model) {
         index.name_words.push_back(std::move(nw));
     }
 
-    finish_question_index(index);
+    finish_index(index, memo);
     return index;
 }
 

@@ -47,9 +47,7 @@ struct CapabilityRecord {
     std::vector<std::string> texts;  // snippet sources, in order
     std::string method;              // the fallback snippet
     std::string_view kind;           // "procedure" or "formula"
-    // Derived once for the search: text_words of each of texts, and the
-    // lower-cased key and name.
-    std::vector<std::vector<std::string>> text_word_lists;
+    // Derived once for the search: the lower-cased key and name.
     std::string key_lower;
     std::string name_lower;
 };
@@ -73,6 +71,36 @@ struct WordPosting {
     float field_weight = 0.0f;
 };
 
+// A vocabulary word by its position in the vocabulary; kNoWord for a word
+// outside it.
+using WordId = uint32_t;
+inline constexpr WordId kNoWord = 0xFFFFFFFFu;
+
+// Longest prefix of a word, in characters, that the edit distance compares.
+inline constexpr size_t kEditCut = 40;
+
+// The bit of a character in a word's 64-bit character set. One edit changes
+// at most two bits of the set, so words whose sets differ in more than 2 x D
+// bits lie further apart than D edits.
+inline uint64_t edit_char_bit(char32_t c) { return uint64_t{1} << ((static_cast<uint32_t>(c) * 2654435761u) >> 26); }
+
+// The index's tables for the search, derived from the fields, term weights
+// and texts, with every vocabulary word by its id.
+struct SearchTables {
+    std::unordered_map<std::string, WordId, TextHash, std::equal_to<>> ids;  // vocabulary word -> id
+    std::vector<float> weights;                                               // term weight by id
+    std::vector<std::vector<WordPosting>> postings;                           // by id, in record order
+    // The first 40 characters of each word (flat), where each starts, how
+    // many, and a 64-bit set of them for a quick edit-distance bound.
+    std::vector<char32_t> chars;
+    std::vector<uint32_t> chars_start;
+    std::vector<uint8_t> chars_count;
+    std::vector<uint64_t> char_bits;
+    std::vector<std::vector<WordId>> by_count;  // ids by character count 0..40
+    std::vector<std::vector<WordId>> name_ids;  // per record: its name words' ids
+    std::vector<std::vector<std::vector<WordId>>> text_ids;  // per record and text: text_words as ids
+};
+
 struct QuestionIndex {
     std::vector<CapabilityRecord> records;     // formulas, then procedures, in model order
     std::vector<std::string> vocabulary;       // every weighted word, ascending bytes
@@ -81,16 +109,16 @@ struct QuestionIndex {
     std::unordered_map<std::string, float, TextHash, std::equal_to<>> term_weights;
     WordSet symbols;                           // lower-cased formula and input symbols
     std::unordered_map<InputSignature, std::vector<std::string>, InputSignatureHash> signatures;
-    // Derived from the fields: word -> records holding it, in record order.
-    std::unordered_map<std::string, std::vector<WordPosting>, TextHash, std::equal_to<>> postings;
+    SearchTables search;                       // derived, for the search
 };
 
 // The index of a model. Never fails.
 QuestionIndex build_question_index(const Model& model);
 
-// Fills the index's derived data (each record's text words, lower-cased
-// key and name; the postings) from its records; the build
-// calls it last. For an index assembled by hand.
+// Makes the vocabulary from the term weights and fills the derived data
+// (lower-cased keys and names, the search's tables) from the records, name
+// words and term weights; the build calls it last. For an index assembled
+// by hand, too.
 void finish_question_index(QuestionIndex& index);
 
 // Appends (weight, union of text_words of the texts), also when empty.

@@ -43,6 +43,8 @@ using VariantList = std::vector<WordVariant>;
 // edit distance 1 (0.65), and from 7 characters distance 2 (0.5), over the
 // first 40 characters. At most 40.
 VariantList word_variants(const std::vector<std::string>& vocabulary, std::string_view word, bool is_prefix);
+// The same list over the index's vocabulary, found through its tables.
+VariantList word_variants(const QuestionIndex& index, std::string_view word, bool is_prefix);
 
 struct ScoredCapability {
     uint64_t capability = 0;  // position in the index's records

@@ -50,10 +50,19 @@ std::u32string normalised_chars(std::string_view text) {
     return out;
 }
 
-std::string utf8_of(const std::u32string& s, size_t from, size_t to) {
+// The characters from..to as UTF-8 text, and whether all are ASCII.
+std::string utf8_of(const std::u32string& s, size_t from, size_t to, bool& ascii) {
     std::string out;
     out.reserve(to - from);
-    for (size_t k = from; k < to; ++k) utf8_append(out, s[k]);
+    ascii = true;
+    for (size_t k = from; k < to; ++k) {
+        if (s[k] < 0x80) {
+            out.push_back(static_cast<char>(s[k]));
+        } else {
+            ascii = false;
+            utf8_append(out, s[k]);
+        }
+    }
     return out;
 }
 
@@ -93,7 +102,10 @@ bool read_number_list(const std::u32string& s, size_t i, std::string& text, size
         }
     }
     if (pieces.size() < 2) return false;
-    text = "(" + join_with(pieces, ", ") + ")";
+    text.clear();
+    text.push_back('(');
+    text += join_with(pieces, ", ");
+    text += ")";
     next = j + 1;
     return true;
 }
@@ -203,8 +215,14 @@ std::vector<QuestionToken> tokenize_question(std::string_view text) {
         } else {
             t.kind = TokenKind::Symbol;
         }
-        t.text = utf8_of(s, i, end);
-        t.lower = lower_text(t.text);
+        bool ascii = true;
+        t.text = utf8_of(s, i, end, ascii);
+        if (ascii) {
+            t.lower = t.text;
+            for (char& ch : t.lower) ch = ascii_lower(ch);
+        } else {
+            t.lower = lower_text(t.text);
+        }
         if (t.kind == TokenKind::Number) {
             // The number's shape is the reader's grammar, so it always reads.
             t.value = decimal_to_f64(t.text).value_or(kNaN);
@@ -234,6 +252,7 @@ const std::array<std::string_view, 110> kStopWords = {
 };
 
 bool is_stop_word(std::string_view word) {
+    if (word.empty() || word.size() > 9) return false;  // the longest stop words have 9 bytes
     static const WordSet set = [] {
         WordSet s;
         for (std::string_view w : kStopWords) s.emplace(w);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,7 @@ TEST(WordVariants, LengthsDecideTheRules) {
     for (const Case& c : cases) {
         EXPECT_EQ(describe(word_variants(vocabulary, c.word, c.is_prefix)), c.expected) << c.word;
     }
-    EXPECT_TRUE(word_variants({}, "buck", true).empty());
+    EXPECT_TRUE(word_variants(std::vector<std::string>{}, "buck", true).empty());
 }
 
 TEST(WordVariants, FortyAtMostByWeightThenWord) {
@@ -237,6 +239,70 @@ TEST(SearchCapabilities, ScoreText) {
     EXPECT_EQ(search_score_text(10.666667f), "10.667");
     EXPECT_EQ(search_score_text(0.0005f), "0.001");
     EXPECT_EQ(search_score_text(1234.5f), "1234.5");
+}
+
+}  // namespace
+
+namespace {
+
+// The row-by-row distance of the rules, over the first 40 characters.
+size_t reference_distance(const std::u32string& a, const std::u32string& b) {
+    std::vector<size_t> prev(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            row[j] = std::min({row[j - 1] + 1, prev[j] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        }
+        prev = row;
+    }
+    return prev[b.size()];
+}
+
+TEST(WordVariants, AgreeWithTheRowByRowDistance) {
+    // Words over a small alphabet (one letter outside ASCII) meet at every distance.
+    std::mt19937 rng(5);
+    const std::u32string alphabet = U"abcé";
+    auto random_word = [&](size_t max_len) {
+        std::u32string w;
+        const size_t n = 1 + rng() % max_len;
+        for (size_t k = 0; k < n; ++k) w.push_back(alphabet[rng() % alphabet.size()]);
+        return w;
+    };
+    auto utf8 = [](const std::u32string& w) {
+        std::string s;
+        for (char32_t c : w) utf8_append(s, c);
+        return s;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> vocabulary;
+        std::vector<std::u32string> chars;
+        for (int k = 0; k < 30; ++k) {
+            chars.push_back(random_word(rng() % 2 ? 9 : 45));
+            vocabulary.push_back(utf8(chars.back()));
+        }
+        sort_strings(vocabulary);
+        dedup_sorted_strings(vocabulary);
+        const std::u32string query = random_word(rng() % 2 ? 9 : 45);
+        const std::string word = utf8(query);
+        const size_t d_max = query.size() < 7 ? 1 : 2;
+        std::vector<std::string> expected;
+        for (const std::string& v : vocabulary) {
+            std::u32string vc;
+            for (size_t i = 0; i < v.size();) vc.push_back(utf8_decode_at(v, i));
+            if (v == word || query.size() < 4) continue;
+            if (v.size() > word.size() && v.starts_with(word)) continue;
+            const std::u32string a = query.substr(0, 40), b = vc.substr(0, 40);
+            if (reference_distance(a, b) <= d_max) expected.push_back(v);
+        }
+        std::vector<std::string> got;
+        for (const WordVariant& v : word_variants(vocabulary, word, false)) {
+            if (v.weight < kVariantPrefix) got.push_back(v.word);
+        }
+        std::sort(got.begin(), got.end());
+        if (expected.size() > kMaxVariants) continue;
+        EXPECT_EQ(got, expected) << word;
+    }
 }
 
 }  // namespace
