@@ -287,7 +287,7 @@ bool capability_has_word(const std::vector<CapabilityRecord>& records, size_t in
     return false;
 }
 
-uint64_t count_common_words(const WordSet& a, const WordSet& b) {
+size_t count_common_words(const WordSet& a, const WordSet& b) {
     const WordSet& small = a.size() <= b.size() ? a : b;
     const WordSet& large = a.size() <= b.size() ? b : a;
     uint64_t n = 0;

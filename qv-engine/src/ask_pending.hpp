@@ -50,7 +50,7 @@ struct AskedPhrase {
     std::vector<std::string> of;
 };
 
-using GivenValues = std::unordered_map<std::string, InputValue, TextHash, std::equal_to<>>;
+using GivenValues = std::unordered_map<std::string, InputValue>;
 
 std::vector<std::string> token_words(const std::vector<QuestionToken>& tokens);
 std::vector<std::string> phrase_words(std::string_view text);
@@ -63,7 +63,7 @@ std::vector<std::string> content_words_not_in(std::vector<std::string> words, co
 std::vector<std::string> hyphen_parts(std::string_view text);
 WordSet input_word_set(const InputSpec& input);
 bool capability_has_word(const std::vector<CapabilityRecord>& records, size_t index, std::string_view word);
-uint64_t count_common_words(const WordSet& a, const WordSet& b);
+size_t count_common_words(const WordSet& a, const WordSet& b);
 std::vector<const InputSpec*> open_list_inputs(const std::vector<InputSpec>& inputs, const GivenValues& given);
 std::vector<const InputSpec*> open_number_inputs(const std::vector<InputSpec>& inputs, const GivenValues& given);
 std::vector<const InputSpec*> open_choice_inputs(const std::vector<InputSpec>& inputs, const GivenValues& given);

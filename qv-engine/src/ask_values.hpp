@@ -28,7 +28,7 @@ namespace qv {
 // a question that gives nothing to read yields no inputs, every required
 // symbol in needs, and the doubts the checks produce. The score is left 0;
 // the caller adds the capability's word score to the bonus.
-ReadingCandidate read_candidate_values(const QuestionIndex& index, const Model& model, const Procedure& procedure,
+ReadingCandidate read_candidate_values(const Model& model, const QuestionIndex& index, const Procedure& procedure,
                                        const std::vector<QuestionToken>& tokens);
 
 }  // namespace qv

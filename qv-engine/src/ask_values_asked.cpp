@@ -107,7 +107,7 @@ void check_asked_phrase(MatchState& s) {
         WordSet target_words;
         if (target != nullptr) insert_all(target_words, text_words(target->meaning));
         string_set_insert(target_words, canonical_word(lower_text(*s.candidate.target)));
-        const uint64_t c = count_common_words(asked, target_words);
+        const size_t c = count_common_words(asked, target_words);
         s.candidate.bonus = static_cast<float>(c);
         if (*s.candidate.target == s.procedure.primary) s.candidate.bonus += kPrimaryBonus;
         for (const InputSpec& in : s.procedure.inputs) {

@@ -16,14 +16,14 @@
 namespace qv {
 
 struct MatchState {
-    const QuestionIndex& index;
     const Model& model;
+    const QuestionIndex& index;
     const Procedure& procedure;
     const std::vector<QuestionToken>& tokens;
     ReadingCandidate candidate;
     std::vector<uint8_t> used_tokens;  // consumed by a value, a list or a unit
     std::vector<uint8_t> unit_tokens;  // part of the unit of a placed value
-    std::unordered_map<std::string, InputValue, TextHash, std::equal_to<>> given_values;
+    GivenValues given_values;  // input symbol -> value placed so far
     WordSet question_word_set;
     float significance_threshold = 0.0f;
 };

@@ -77,7 +77,7 @@ struct Reading {
 // The reading of the question by the model's first procedure.
 ReadingCandidate read(const Model& m, const std::string& question, size_t which = 0) {
     const QuestionIndex index = build_question_index(m);
-    return read_candidate_values(index, m, m.procedures.at(which), tokenize_question(question));
+    return read_candidate_values(m, index, m.procedures.at(which), tokenize_question(question));
 }
 
 bool has_doubt(const ReadingCandidate& c, const std::string& doubt) {
