@@ -326,6 +326,14 @@ TEST(ValueMatcher, AskedQuantity) {
     r = read(m, "What is the output voltage of the motor?");
     EXPECT_TRUE(has_doubt(r, "the question asks about a result of 'motor', which this capability does not name"))
         << doubts(r);
+    // The target is the output whose asked phrase ends in the key word.
+    const Model ripple = model_of({procedure("pe_ripple", "Output stage",
+                                             {input("Vin", "voltage", "input voltage")},
+                                             {output("v_out", "output voltage"), output("delta_v", "output voltage ripple")})});
+    EXPECT_EQ(read_target(ripple.procedures[0], tokenize_question("What is the output voltage ripple?")).value_or(""),
+              "delta_v");
+    EXPECT_EQ(read(ripple, "What is the output voltage ripple?").target.value_or(""), "delta_v");
+
     r = read(m, "What is the value?");
     EXPECT_FALSE(r.target.has_value());
     EXPECT_EQ(r.bonus, 0.0f);
