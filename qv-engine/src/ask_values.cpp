@@ -83,7 +83,7 @@ void complete(MatchState& s) {
 
 ReadingCandidate read_candidate_values(const Model& model, const QuestionIndex& index, const Procedure& procedure,
                                        const std::vector<QuestionToken>& tokens) {
-    MatchState s{model, index, procedure, tokens, {}, {}, {}, {}, {}, 0.0f};
+    MatchState s{model, index, procedure, tokens, {}, {}, {}, {}, {}, {}, 0.0f};
     s.candidate.key = procedure.key;
     s.used_tokens.assign(tokens.size(), 0);
     s.unit_tokens.assign(tokens.size(), 0);

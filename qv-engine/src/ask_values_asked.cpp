@@ -93,7 +93,7 @@ void check_target(MatchState& s) {
 
 void check_asked_phrase(MatchState& s) {
     const auto [start, end] = asked_span(s.tokens);
-    AskedPhrase phrase;
+    AskedPhrase& phrase = s.asked_phrase;
     if (!asked_head_words(s.tokens).empty()) phrase = read_asked_phrase(s.tokens, start, end);
     if (phrase.head.empty()) {
         s.candidate.doubt.push_back("the question does not say which quantity it asks for");
@@ -118,13 +118,18 @@ void check_asked_phrase(MatchState& s) {
         }
     }
 
-    const WordSet cap = capability_words(s.procedure, target);
+    WordSet cap;  // made when a head word needs it
+    bool cap_made = false;
     for (const std::string& h : phrase.head) {
         const std::string k = canonical_word(h);
         if (stop_or_list_noun(k)) continue;
         if (char_count(k) < kFewestAskedChars) {
             s.candidate.doubt.push_back("the asked quantity is written as the symbol '" + k + "'");
             return;
+        }
+        if (!cap_made) {
+            cap = capability_words(s.procedure, target);
+            cap_made = true;
         }
         if (cap.find(k) != cap.end()) continue;
         if (h.find('-') != std::string::npos) {
@@ -147,9 +152,7 @@ void check_asked_phrase(MatchState& s) {
 }
 
 void check_of_phrase(MatchState& s) {
-    const auto [start, end] = asked_span(s.tokens);
-    if (asked_head_words(s.tokens).empty()) return;
-    const AskedPhrase phrase = read_asked_phrase(s.tokens, start, end);
+    const AskedPhrase& phrase = s.asked_phrase;
     if (phrase.of.empty()) return;
     const WordSet vocabulary = capability_vocabulary(s.procedure);
     for (const std::string& w : phrase.of) {

@@ -25,6 +25,7 @@ struct MatchState {
     std::vector<uint8_t> unit_tokens;  // part of the unit of a placed value
     GivenValues given_values;  // input symbol -> value placed so far
     WordSet question_word_set;
+    AskedPhrase asked_phrase;  // the question's asked phrase (phase 10), for phase 11
     float significance_threshold = 0.0f;
 };
 
