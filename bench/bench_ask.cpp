@@ -1,31 +1,35 @@
-// The question reader on the built-in model: the value matcher reading one
-// capability against a 25-word question (the index already built).
+// The question reader on the built-in model: building the question index
+// with its documented questions, and one stored question asked with other
+// values, solve included (the index already built).
 #include "ask.hpp"
 #include "builtin.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
 
-// 25 words, numbers and units in running text.
-constexpr const char* kQuestion =
-    "What is the inductor ripple of a buck converter with Vin = 24 V, Vout = 5 V, L = 22 uH, fs = 200 kHz "
-    "and Io = 3 A?";
-
-void ask_matcher_one_capability(benchmark::State& state) {
+void ask_index_build_with_documented(benchmark::State& state) {
     const qv::Model& model = qv::builtin_model();
-    const auto index = qv::question_index(model);
-    const qv::Procedure* buck = nullptr;
-    for (const qv::Procedure& p : model.procedures)
-        if (p.key == "pe_buck_ccm") buck = &p;
-    const std::vector<qv::QuestionToken> tokens = qv::tokenize_question(kQuestion);
     for (auto _ : state) {
-        qv::ReadingCandidate c = qv::read_candidate_values(model, *index, *buck, tokens);
-        benchmark::DoNotOptimize(c.inputs.data());
+        qv::QuestionIndex index = qv::build_question_index(model);
+        benchmark::DoNotOptimize(index.documented.data());
     }
 }
-BENCHMARK(ask_matcher_one_capability)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ask_index_build_with_documented)->Unit(benchmark::kMillisecond);
+
+void ask_documented_other_values(benchmark::State& state) {
+    const qv::Model& model = qv::builtin_model();
+    qv::question_index(model);
+    std::string out;
+    for (auto _ : state) {
+        out = qv::json_write(qv::ask_question(model, "AC voltage controller: Vs = 120 V, alpha = 90 deg, R = 20 ohm"));
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out.find("\"SOLVED\"") == std::string::npos) throw std::logic_error("the question was not solved");
+}
+BENCHMARK(ask_documented_other_values)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

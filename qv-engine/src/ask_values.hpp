@@ -15,8 +15,8 @@
 //   read_candidate_values - one procedure read against a question
 #pragma once
 
+#include "ask_candidate.hpp"
 #include "ask_index.hpp"
-#include "ask_pending.hpp"
 #include "ask_words.hpp"
 #include "pack.hpp"
 

@@ -2,8 +2,10 @@
 // the matcher's files only (the entry is in ask_values.hpp).
 #pragma once
 
+#include "ask_candidate.hpp"
 #include "ask_index.hpp"
-#include "ask_pending.hpp"
+#include "ask_numbers.hpp"
+#include "ask_reader_words.hpp"
 #include "ask_words.hpp"
 #include "lib.hpp"
 #include "pack.hpp"

@@ -557,4 +557,28 @@ std::optional<uint64_t> decimal_to_u64(std::string_view text) {
     return value;
 }
 
+bool json_equal_any_order(const JsonValue& a, const JsonValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case JsonKind::Null: return true;
+        case JsonKind::Bool: return a.flag == b.flag;
+        case JsonKind::Number:
+        case JsonKind::String: return a.text == b.text;
+        case JsonKind::Array:
+            if (a.items.size() != b.items.size()) return false;
+            for (size_t k = 0; k < a.items.size(); ++k) {
+                if (!json_equal_any_order(a.items[k], b.items[k])) return false;
+            }
+            return true;
+        case JsonKind::Object:
+            if (a.members.size() != b.members.size()) return false;
+            for (const JsonMember& m : a.members) {
+                const JsonValue* other = json_find(b, m.key);
+                if (other == nullptr || !json_equal_any_order(m.value, *other)) return false;
+            }
+            return true;
+    }
+    return false;
+}
+
 }  // namespace qv

@@ -12,7 +12,7 @@
 //   json_find, json_set                         - object members
 //   json_parse                                  - the reader (line and column in its messages)
 //   json_write, json_write_to, json_quote_to    - the compact writer
-//   json_equal                                  - structural equality (numbers by text)
+//   json_equal, json_equal_any_order            - structural equality (numbers by text)
 //   decimal_to_f64, decimal_to_i64, decimal_to_u64 - number texts as machine numbers
 #pragma once
 
@@ -137,6 +137,8 @@ inline bool json_needs_escape(unsigned char c) { return c < 0x20 || c == '"' || 
 // Same kind and same content: numbers compare by text, objects member by
 // member in order.
 bool json_equal(const JsonValue& a, const JsonValue& b);
+// The same, but objects are equal with the same members in any order.
+bool json_equal_any_order(const JsonValue& a, const JsonValue& b);
 
 // ---------------------------------------------------------------------------
 // Number texts

@@ -34,6 +34,7 @@ namespace {
 constexpr qvjson::OpRow kOps[] = {
     {"solve", qvjson::op_solve},
     {"search", qvjson::op_search},
+    {"ask", qvjson::op_ask},
 };
 
 void answer_line(const qv::Model& model, std::string_view line, std::string& out) {

@@ -28,6 +28,9 @@ void op_solve(const qv::Model& model, const qv::JsonValue& request, std::string&
 // 10 when absent).
 void op_search(const qv::Model& model, const qv::JsonValue& request, std::string& out);
 
+// {"op":"ask","question":...} -> the question reader's AskAnswer.
+void op_ask(const qv::Model& model, const qv::JsonValue& request, std::string& out);
+
 // The answer to a request that cannot be read: UNRECOGNIZED_FORMAT and why.
 void write_unrecognized(std::string_view message, std::string& out);
 
