@@ -83,13 +83,19 @@ void complete(MatchState& s) {
 
 ReadingCandidate read_candidate_values(const Model& model, const QuestionIndex& index, const Procedure& procedure,
                                        const std::vector<QuestionToken>& tokens) {
-    MatchState s{model, index, procedure, tokens, {}, {}, {}, {}, {}, {}, 0.0f};
+    MatchState s{model, index, procedure, tokens, {}, {}, {}, {}, {}, {}, 0.0f, index.records.size()};
     s.candidate.key = procedure.key;
     s.used_tokens.assign(tokens.size(), 0);
     s.unit_tokens.assign(tokens.size(), 0);
     const std::vector<std::string> words = token_words(tokens);
     for (const std::string& w : words) string_set_insert(s.question_word_set, canonical_word(w));
     s.significance_threshold = significance_threshold(index.records.size());
+    for (size_t r = 0; r < index.records.size(); ++r) {
+        if (index.records[r].key == procedure.key) {
+            s.record = r;
+            break;
+        }
+    }
 
     if (tokens.size() > 2) place_explicit_assignments(s);
     place_lists(s);

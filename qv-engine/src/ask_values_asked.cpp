@@ -103,14 +103,16 @@ void check_asked_phrase(MatchState& s) {
     for (const std::string& w : phrase.of) insert_content_word(asked, w);
 
     const OutputSpec* target = s.candidate.target ? find_output(s.procedure, *s.candidate.target) : nullptr;
+    WordSet target_words;
     if (s.candidate.target) {
-        WordSet target_words;
         if (target != nullptr) insert_all(target_words, text_words(target->meaning));
         string_set_insert(target_words, canonical_word(lower_text(*s.candidate.target)));
         const size_t c = count_common_words(asked, target_words);
         s.candidate.bonus = static_cast<float>(c);
         if (*s.candidate.target == s.procedure.primary) s.candidate.bonus += kPrimaryBonus;
-        for (const InputSpec& in : s.procedure.inputs) {
+        // No input can share more than c words when the phrase has no more.
+        for (size_t i = 0; c < asked.size() && i < s.procedure.inputs.size(); ++i) {
+            const InputSpec& in = s.procedure.inputs[i];
             if (count_common_words(asked, input_word_set(in)) > c) {
                 s.candidate.doubt.push_back("the asked quantity is the input " + in.symbol);
                 break;
@@ -118,8 +120,18 @@ void check_asked_phrase(MatchState& s) {
         }
     }
 
-    WordSet cap;  // made when a head word needs it
+    // The capability's words: its name and keywords (from its index record
+    // when it has one), its topic, and the target output's words.
+    WordSet cap;
     bool cap_made = false;
+    const bool from_record = s.record < s.index.records.size() && s.index.records[s.record].kind == "procedure";
+    auto in_cap = [&](const std::string& w) {
+        if (cap.find(w) != cap.end()) return true;
+        if (!from_record) return false;
+        for (const WordField& f : s.index.records[s.record].fields)
+            if ((f.weight == kWeightName || f.weight == kWeightKeywords) && f.words.find(w) != f.words.end()) return true;
+        return false;
+    };
     for (const std::string& h : phrase.head) {
         const std::string k = canonical_word(h);
         if (stop_or_list_noun(k)) continue;
@@ -128,10 +140,18 @@ void check_asked_phrase(MatchState& s) {
             return;
         }
         if (!cap_made) {
-            cap = capability_words(s.procedure, target);
+            if (from_record) {
+                insert_all(cap, text_words(s.procedure.topic));
+                if (target != nullptr) {
+                    cap.insert(target_words.begin(), target_words.end());
+                    insert_symbol_pieces(cap, target->symbol);
+                }
+            } else {
+                cap = capability_words(s.procedure, target);
+            }
             cap_made = true;
         }
-        if (cap.find(k) != cap.end()) continue;
+        if (in_cap(k)) continue;
         if (h.find('-') != std::string::npos) {
             bool all = true;
             size_t from = 0;
@@ -139,7 +159,7 @@ void check_asked_phrase(MatchState& s) {
                 const size_t dash = h.find('-', from);
                 const std::string piece =
                     canonical_word(std::string_view(h).substr(from, dash == std::string::npos ? std::string::npos : dash - from));
-                if (char_count(piece) >= kFewestAskedChars && !stop_or_list_noun(piece) && cap.find(piece) == cap.end())
+                if (char_count(piece) >= kFewestAskedChars && !stop_or_list_noun(piece) && !in_cap(piece))
                     all = false;
                 if (dash == std::string::npos) break;
                 from = dash + 1;
@@ -151,13 +171,35 @@ void check_asked_phrase(MatchState& s) {
     }
 }
 
+namespace {
+
+// Whether the procedure names the word: a word of its name, keywords or
+// input and output meanings, or an output's whole lower-cased symbol. The
+// index record's name, keywords and meanings fields hold exactly those
+// words, so they answer without re-reading the texts.
+bool names_word(const MatchState& s, const WordSet* vocabulary, const std::string& w) {
+    if (vocabulary != nullptr) return vocabulary->find(w) != vocabulary->end();
+    for (const WordField& f : s.index.records[s.record].fields) {
+        if (f.weight != kWeightName && f.weight != kWeightKeywords && f.weight != kWeightMeanings) continue;
+        if (f.words.find(w) != f.words.end()) return true;
+    }
+    for (const OutputSpec& o : s.procedure.outputs)
+        if (canonical_word(lower_text(o.symbol)) == w) return true;
+    return false;
+}
+
+}  // namespace
+
 void check_of_phrase(MatchState& s) {
     const AskedPhrase& phrase = s.asked_phrase;
     if (phrase.of.empty()) return;
-    const WordSet vocabulary = capability_vocabulary(s.procedure);
+    // Without its record in the index, the procedure's words are read here.
+    WordSet vocabulary;
+    const bool from_record = s.record < s.index.records.size() && s.index.records[s.record].kind == "procedure";
+    if (!from_record) vocabulary = capability_vocabulary(s.procedure);
     for (const std::string& w : phrase.of) {
         for (const std::string& piece : hyphen_parts(w)) {
-            if (stop_or_list_noun(piece) || vocabulary.find(piece) != vocabulary.end()) continue;
+            if (stop_or_list_noun(piece) || names_word(s, from_record ? nullptr : &vocabulary, piece)) continue;
             s.candidate.doubt.push_back("the question asks about a result of '" + piece +
                                         "', which this capability does not name");
             return;

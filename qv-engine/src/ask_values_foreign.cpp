@@ -58,13 +58,7 @@ std::string without_apostrophes(std::string_view s) {
 
 void check_foreign_words(MatchState& s) {
     const std::vector<CapabilityRecord>& records = s.index.records;
-    size_t record = records.size();
-    for (size_t r = 0; r < records.size(); ++r) {
-        if (records[r].key == s.procedure.key) {
-            record = r;
-            break;
-        }
-    }
+    const size_t record = s.record;
     if (record == records.size()) return;
     auto foreign = [&](const std::string& w) { return !capability_has_word(records, record, w); };
     auto weight = [&](const std::string& w) -> const float* {

@@ -104,6 +104,7 @@ void place_numbers(MatchState& s) {
         p.ctx = context_words(tokens, i, p.extra);
         positions.push_back(std::move(p));
     }
+    if (positions.empty()) return;
     const std::vector<const InputSpec*> open = open_number_inputs(s.procedure.inputs, s.given_values);
     std::vector<WordSet> words;
     words.reserve(open.size());
@@ -138,8 +139,10 @@ void place_numbers(MatchState& s) {
     }
 
     std::vector<WordSet> out_words;
-    out_words.reserve(s.procedure.outputs.size());
-    for (const OutputSpec& out : s.procedure.outputs) out_words.push_back(output_word_set(out));
+    if (!a.pairs.empty()) {
+        out_words.reserve(s.procedure.outputs.size());
+        for (const OutputSpec& out : s.procedure.outputs) out_words.push_back(output_word_set(out));
+    }
     for (const auto& [row, col] : a.pairs) {
         const Position& p = positions[row];
         const float ws = context_overlap(p.ctx, words[col], s.index.term_weights);

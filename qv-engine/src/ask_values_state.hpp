@@ -29,6 +29,7 @@ struct MatchState {
     WordSet question_word_set;
     AskedPhrase asked_phrase;  // the question's asked phrase (phase 10), for phase 11
     float significance_threshold = 0.0f;
+    size_t record = 0;  // the procedure's record in the index; the record count when it has none
 };
 
 // The kind of an input: nullptr when the model has no such kind (read as a
