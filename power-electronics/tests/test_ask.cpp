@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,7 +40,6 @@ TEST(BuiltinAsk, EveryStoredFormAndCheckAskedVerbatim) {
     ASSERT_EQ(model.forms.size(), 324u);
     size_t solved = 0;
     size_t checks = 0;
-    size_t checks_off_form = 0;
     for (const JsonValue& form : model.forms) {
         const std::string q = json_find(form, "q")->text;
         const std::string outcome = json_find(form, "outcome")->text;
@@ -61,12 +62,7 @@ TEST(BuiltinAsk, EveryStoredFormAndCheckAskedVerbatim) {
             ++checks;
             const std::string cq = json_find(check, "q")->text;
             const JsonValue check_answer = ask_question(model, cq);
-            // A check whose changed value is written twice in its form, or is a
-            // choice word, has no slot to read it by: the word road takes it.
-            if (text_of(check_answer, "reading") != "form") {
-                ++checks_off_form;
-                continue;
-            }
+            EXPECT_EQ(text_of(check_answer, "reading"), "form") << cq << "\n" << json_write(check_answer);
             EXPECT_EQ(text_of(check_answer, "outcome"), "SOLVED") << cq << "\n" << json_write(check_answer);
             EXPECT_EQ(text_of(check_answer, "capability"), json_find(form, "key")->text) << cq;
             expect_inputs(check_answer, *json_find(check, "inputs"), cq);
@@ -74,7 +70,21 @@ TEST(BuiltinAsk, EveryStoredFormAndCheckAskedVerbatim) {
     }
     EXPECT_EQ(solved, 166u);
     EXPECT_EQ(checks, 798u);
-    EXPECT_LE(checks_off_form, 48u) << "of " << checks;
+}
+
+// The examples a capability's guide shows (its stored questions) are read as
+// documented questions too, also where a stored form states other values.
+TEST(BuiltinAsk, EveryProcedureQuestionReadsAsDocumented) {
+    const Model& model = builtin_model();
+    for (const Procedure& p : model.procedures) {
+        for (const std::string& q : p.questions) {
+            const JsonValue answer = ask_question(model, q);
+            EXPECT_EQ(text_of(answer, "reading"), "form") << q << "\n" << json_write(answer);
+            if (text_of(answer, "outcome") == "SOLVED") {
+                EXPECT_EQ(text_of(answer, "capability"), p.key) << q;
+            }
+        }
+    }
 }
 
 TEST(BuiltinAsk, LimitsAndSentences) {
@@ -144,6 +154,32 @@ TEST(BuiltinAsk, WordRoadNeedsInputWithItsSentence) {
     EXPECT_NE(text_of(negated, "message").find("the word 'without' changes the meaning in a way this reader does not read"),
               std::string::npos)
         << json_write(negated);
+}
+
+// QV_ASK_DEBUG=1 writes at most 8 whole lines per question and changes no
+// answer; the documented road writes none.
+TEST(BuiltinAsk, DebugLinesLeaveTheAnswerAlone) {
+    const Model& model = builtin_model();
+    for (const char* q : {"What is the inductor ripple of a buck converter?", "converter ripple voltage current power",
+                          "AC voltage controller: Vs = 120 V, alpha = 90 deg, R = 20 ohm"}) {
+        unsetenv("QV_ASK_DEBUG");
+        const JsonValue answer = ask_question(model, q);
+        const std::string plain = json_write(answer);
+        setenv("QV_ASK_DEBUG", "1", 1);
+        testing::internal::CaptureStderr();
+        const std::string debugged = json_write(ask_question(model, q));
+        const std::string lines = testing::internal::GetCapturedStderr();
+        unsetenv("QV_ASK_DEBUG");
+        EXPECT_EQ(debugged, plain) << q;
+        const auto count = std::count(lines.begin(), lines.end(), '\n');
+        EXPECT_LE(count, 8) << q << "\n" << lines;
+        EXPECT_TRUE(lines.empty() || lines.ends_with("\n")) << q << "\n" << lines;
+        if (text_of(answer, "reading") == "form") {
+            EXPECT_EQ(lines, "") << q;
+        } else {
+            EXPECT_GE(count, 1) << q;
+        }
+    }
 }
 
 TEST(BuiltinAsk, AnyQuestionAnswersAnObject) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <limits>
 #include <string>
 #include <vector>
@@ -339,6 +342,80 @@ TEST(AskAnswer, ChoiceRules) {
               "'without' changes the meaning in a way this reader does not read). Check the inputs and solve it from "
               "the form. | - | no answer");
     EXPECT_NE(choose({candidate("pe_a", 10.0f)}, "counter-clockwise").find("'clockwise'"), std::string::npos);
+}
+
+// Runs choose_reading with QV_ASK_DEBUG set to a value (or unset) and returns
+// the answer text and what went to standard error.
+std::pair<std::string, std::string> choose_with_debug(const char* value, const std::vector<ReadingCandidate>& cs) {
+    const Model m = two_procedure_model();
+    const QuestionIndex index = build_question_index(m);
+    if (value) {
+        setenv("QV_ASK_DEBUG", value, 1);
+    } else {
+        unsetenv("QV_ASK_DEBUG");
+    }
+    testing::internal::CaptureStderr();
+    const std::string answer = json_write(choose_reading(m, index, cs, tokenize_question("some words"), {}, {}));
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("QV_ASK_DEBUG");
+    return {answer, std::move(err)};
+}
+
+TEST(AskAnswer, DebugLinesChangeNothing) {
+    std::vector<ReadingCandidate> cs;
+    for (int k = 0; k < 10; ++k) cs.push_back(candidate(k % 2 ? "pe_b" : "pe_a", 10.0f - static_cast<float>(k), {"x"}));
+    cs[0].target = "t\"q";
+    cs[0].doubt.push_back("a\\b");
+    const auto [plain, quiet] = choose_with_debug(nullptr, cs);
+    EXPECT_EQ(quiet, "");
+    const auto [debugged, lines] = choose_with_debug("1", cs);
+    EXPECT_EQ(debugged, plain);
+    // Eight whole lines for ten candidates, best first, texts quoted.
+    ASSERT_TRUE(lines.ends_with("\n")) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 8) << lines;
+    EXPECT_EQ(lines.substr(0, lines.find('\n')),
+              "pe_a" + std::string(36, ' ') +
+                  R"( score  10.000 complete false needs ["x"] unread 0 doubt ["a\\b"] target Some("t\"q"))");
+    for (const char* other : {"true", "1 ", "0", ""}) {
+        const auto [answer, err] = choose_with_debug(other, cs);
+        EXPECT_EQ(err, "") << "QV_ASK_DEBUG=" << other;
+        EXPECT_EQ(answer, plain);
+    }
+}
+
+// Stored forms worded alike for two capabilities (and one the package does not
+// answer): a question worded like them is ambiguous on the documented road.
+TEST(AskAnswer, DocumentedQuestionsOfTwoCapabilities) {
+    Model m = two_procedure_model();
+    for (const char* key : {"pe_c", "pe_a"}) {
+        m.forms.push_back(parse(std::string(R"({"q": "Thing: x = 5 V", "outcome": "SOLVED", "key": ")") + key +
+                                R"(", "inputs": {"x": "5 V"}, "checks": [{"q": "Thing: x = 6 V", "inputs": {"x": "6 V"}}]})"));
+    }
+    m.forms.push_back(parse(R"({"q": "Thing: x = 5 V", "outcome": "NEEDS_INPUT"})"));
+    m.forms.push_back(parse(R"({"q": "Other: y = 1", "outcome": "NEEDS_INPUT"})"));
+    m.forms.push_back(parse(R"({"q": "Other: y = 1", "outcome": "UNRECOGNIZED_FORMAT"})"));
+    m.forms.push_back(parse(R"({"q": "Twice: x = 5 V", "outcome": "SOLVED", "key": "pe_b", "inputs": {"x": "5 V"}})"));
+    m.forms.push_back(parse(R"({"q": "Twice: x = 5 V", "outcome": "SOLVED", "key": "pe_b", "inputs": {"x": "5 V"}})"));
+
+    // With the stored values the form the package does not answer matches too;
+    // its label is left out of the alternatives.
+    for (const char* question : {"Thing: x = 7 V", "Thing: x = 5 V"}) {
+        EXPECT_EQ(json_write(ask_question(m, question)),
+                  R"({"outcome":"AMBIGUOUS","capability":null,"inputs":{},"target":null,"message":"This question )"
+                  R"(matches documented questions of different capabilities, or reads its values differently: choose )"
+                  R"(one.","alternatives":[{"capability":"pe_a","name":"Name pe_a"},{"capability":"pe_c","name":)"
+                  R"("Name pe_c"}],"reading":"form"})")
+            << question;
+    }
+    // Only stored questions the package does not answer, with two outcomes.
+    const JsonValue none = ask_question(m, "Other: y = 1");
+    EXPECT_EQ(json_find(none, "outcome")->text, "AMBIGUOUS");
+    EXPECT_EQ(json_write(*json_find(none, "alternatives")), "[]");
+    // Two stored forms of one capability reading the same values: one reading.
+    const JsonValue one = ask_question(m, "Twice: x = 5 V");
+    EXPECT_EQ(json_find(one, "capability")->text, "pe_b");
+    EXPECT_EQ(json_find(one, "reading")->text, "form");
+    EXPECT_EQ(json_find(one, "alternatives"), nullptr);
 }
 
 }  // namespace
