@@ -9,6 +9,7 @@
 //   ask_numbers.hpp     read_unit_after, read_number_list, values_close: values in questions
 //   ask_reader_words.hpp  the reader's word lists and operations, read_target
 //   ask_candidate.hpp   ReadingCandidate
+//   ask_context.hpp     context_words, context_overlap, assign_by_scores
 //   ask_values.hpp      read_candidate_values: the word road's value matcher
 //   ask_formulas.hpp    read_formula_candidates: the word road's formula reader
 //   ask_reader.hpp      ask_question and the AskAnswer it returns
@@ -21,6 +22,7 @@
 #include "ask_numbers.hpp"
 #include "ask_reader_words.hpp"
 #include "ask_candidate.hpp"
+#include "ask_context.hpp"
 #include "ask_values.hpp"
 #include "ask_formulas.hpp"
 #include "ask_reader.hpp"

@@ -236,11 +236,38 @@ std::vector<std::string> top_scored_keys(const std::vector<ScoredCapability>& sc
     return keys;
 }
 
+namespace {
+
+// The question's words for the negation test: token_words, except that a
+// hyphenated word the index's vocabulary holds whole ("no-load") stays one
+// word, so a term of the model is not read as a negation; "counter-clockwise",
+// no word of the model, still splits.
+std::vector<std::string> negation_test_words(const std::vector<QuestionToken>& tokens, const QuestionIndex& index) {
+    std::vector<std::string> words;
+    for (const QuestionToken& t : tokens) {
+        if (t.kind != TokenKind::Word) continue;
+        if (t.lower.find('-') != std::string::npos) {
+            std::string whole;
+            for (char c : t.lower)
+                if (c != '\'') whole.push_back(c);
+            if (index.term_weights.find(canonical_word(whole)) != index.term_weights.end()) {
+                words.push_back(std::move(whole));
+                continue;
+            }
+        }
+        std::vector<QuestionToken> one{t};
+        for (std::string& w : token_words(one)) words.push_back(std::move(w));
+    }
+    return words;
+}
+
+}  // namespace
+
 JsonValue choose_reading(const Model& model, const QuestionIndex& index, std::vector<ReadingCandidate> candidates,
                          const std::vector<QuestionToken>& tokens, const std::vector<ScoredCapability>& scored,
                          const std::vector<std::string>& question_notes) {
     sort_candidates(candidates);
-    for (const std::string& w : token_words(tokens)) {
+    for (const std::string& w : negation_test_words(tokens, index)) {
         if (std::find(kNegationWords.begin(), kNegationWords.end(), w) == kNegationWords.end()) continue;
         for (ReadingCandidate& c : candidates) {
             c.doubt.push_back("the word '" + w + "' changes the meaning in a way this reader does not read");
