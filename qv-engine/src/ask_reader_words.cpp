@@ -248,7 +248,7 @@ std::vector<const InputSpec*> open_choice_inputs(const std::vector<InputSpec>& i
 
 InputValue clone_input_value(const InputValue& value) { return value; }
 
-std::vector<InputEntry> clone_inputs(const std::vector<InputEntry>& inputs) {
+std::vector<InputEntry> clone_inputs(std::span<const InputEntry> inputs) {
     std::vector<InputEntry> out;
     out.reserve(inputs.size());
     for (const InputEntry& e : inputs) out.push_back(InputEntry{e.name, clone_input_value(e.value)});

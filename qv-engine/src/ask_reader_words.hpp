@@ -25,6 +25,7 @@
 #include "pack.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,7 +90,7 @@ std::vector<const InputSpec*> open_number_inputs(const std::vector<InputSpec>& i
 std::vector<const InputSpec*> open_choice_inputs(const std::vector<InputSpec>& inputs, const GivenValues& given);
 
 InputValue clone_input_value(const InputValue& value);
-std::vector<InputEntry> clone_inputs(const std::vector<InputEntry>& inputs);
+std::vector<InputEntry> clone_inputs(std::span<const InputEntry> inputs);
 
 // The symbol of the procedure's output that the question asks for (the
 // asked phrase's key word against the outputs' meanings and symbols, then

@@ -163,12 +163,6 @@ uint64_t remaining_sample_solves(const FigurePlan& plan) {
     return std::min(result, (kTimeWindowUs - elapsed) / per);
 }
 
-InputValue clone_input_value(const InputValue& value) { return value; }
-
-std::vector<InputEntry> clone_inputs(std::span<const InputEntry> inputs) {
-    return std::vector<InputEntry>(inputs.begin(), inputs.end());
-}
-
 std::vector<InputEntry> inputs_with_text(std::span<const InputEntry> inputs, std::string_view name,
                                          std::string_view text) {
     std::vector<InputEntry> out;

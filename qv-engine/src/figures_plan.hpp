@@ -15,11 +15,11 @@
 //   plan_budget_stop                              - solving under the budget
 //   make_sample_inputs, inputs_with_text          - a sample point's inputs
 //   output_rows                                   - an answer's outputs as rows
-//   clone_input_value, clone_inputs               - deep copies of inputs
 //   sample_range, sample_values                   - the values of a varied input
 //   choose_series, build_form_inputs, build_input_axes, probe_axes - the choice of figures
 #pragma once
 
+#include "ask_reader_words.hpp"
 #include "engine.hpp"
 #include "figures.hpp"
 #include "figures_text.hpp"
@@ -137,9 +137,6 @@ std::vector<InputEntry> inputs_with_text(std::span<const InputEntry> inputs, std
 // formula answer).
 std::vector<OutputRow> output_rows(const Model& model, std::string_view key, const SolveAnswer& answer);
 
-// Deep copies of request inputs.
-InputValue clone_input_value(const InputValue& value);
-std::vector<InputEntry> clone_inputs(std::span<const InputEntry> inputs);
 
 // The interval around the axis's value, within its bounds.
 std::pair<double, double> sample_range(const InputAxis& axis);
