@@ -3,8 +3,9 @@
 # status 0; with QUORVEL_SELFTEST_VERBOSE set, "start power_electronics" on
 # standard error.
 #   cmake -DAPP=<path to quorvel-power-electronics> -P check_selftest.cmake
-set(ENV{QUORVEL_SELFTEST_VERBOSE} "")
-execute_process(COMMAND ${APP} --selftest OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+# Set to the empty text, which still counts as set.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QUORVEL_SELFTEST_VERBOSE= ${APP} --selftest
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 message(STATUS "${out}")
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "--selftest ended with status ${rc}; errors:\n${err}")
@@ -17,7 +18,7 @@ list(LENGTH lines count)
 set(expected
   "^Quorvel Power Electronics 1\\.2\\.0 self-test: 1 models$"
   "^model                       caps  solved  figures  explain        ms$"
-  "^power_electronics            79      79 +[0-9]+ +[0-9]+ +[0-9]+$"
+  "^power_electronics +79 +79 +[0-9]+ +[0-9]+ +[0-9]+$"
   "^ASK example_questions=79 read_as_own_capability=[0-9]+ \\([0-9]+\\.[0-9]%\\) own_in_top6=[0-9]+ \\([0-9]+\\.[0-9]%\\)$"
   "^MATH formulas=79 typeset=79 \\(100\\.00%\\) shown_as_text=0 conditions=[0-9]+ conditions_with_typeset_math=[0-9]+ failed=0$"
   "^SUMMARY models=1 capabilities=79 solved=79 not_answered=0 crashed=0 figures=[0-9]+ \\(capabilities with figures 79\\) figures_not_drawn=0 explained=[0-9]+ slowest=[0-9]+ms \\(power_electronics/pe_[a-z0-9_]+\\) total=[0-9]+\\.[0-9]s threads=[0-9] => PASS$")
