@@ -6,9 +6,7 @@
 #include "py_repr.hpp"
 #include "pyre.hpp"
 #include "units.hpp"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "utf8.hpp"
 
 #include <cmath>
 #include <string>
@@ -22,27 +20,6 @@ namespace {
 // ---------------------------------------------------------------------------
 
 constexpr std::string_view kMinusSign = "\u2212";
-
-// Full Unicode lower-casing, as Python's str.lower().
-std::string lower_text(std::string_view s) {
-    bool ascii = true;
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    std::string out;
-    if (ascii) {
-        out.reserve(s.size());
-        for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-        return out;
-    }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toLower(icu::Locale::getRoot());
-    u.toUTF8String(out);
-    return out;
-}
 
 // The text trimmed of Unicode white space and lower-cased.
 std::string folded(std::string_view s) { return lower_text(trim_unicode_space(s)); }

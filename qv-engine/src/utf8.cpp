@@ -1,7 +1,9 @@
 // UTF-8 text helpers: see utf8.hpp.
 #include "utf8.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 namespace qv {
 
@@ -145,6 +147,26 @@ std::string_view trim_unicode_space(std::string_view text) {
         end = k;
     }
     return text.substr(i, end - i);
+}
+
+std::string lower_text(std::string_view s) {
+    bool ascii = true;
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    std::string out;
+    if (ascii) {
+        out.reserve(s.size());
+        for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        return out;
+    }
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    u.toLower(icu::Locale::getRoot());
+    u.toUTF8String(out);
+    return out;
 }
 
 }  // namespace qv

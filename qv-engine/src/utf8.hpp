@@ -7,6 +7,7 @@
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
 //   unicode_white_space, trim_unicode_space - Unicode White_Space
+//   lower_text                              - full Unicode lower case
 #pragma once
 
 #include <cstddef>
@@ -40,5 +41,8 @@ bool unicode_white_space(char32_t c);
 
 // The text with Unicode white space removed from both ends (UTF-8 in and out).
 std::string_view trim_unicode_space(std::string_view text);
+
+// Full Unicode lower-casing, as Python's str.lower() (UTF-8 in and out).
+std::string lower_text(std::string_view s);
 
 }  // namespace qv
