@@ -16,7 +16,7 @@
 //   SolveOutcome, solve_for_target             - the value of one symbol
 //   Residual, formula_residual, admissible     - how well values satisfy the relation
 //   outcome_word, explain_solve_failure,
-//   value_with_unit                            - failure answers
+//   value_with_unit, cancellation_message      - failure answers
 //   solve_formula                              - the formula road of solve
 #pragma once
 
@@ -88,6 +88,12 @@ std::string explain_solve_failure(std::span<const FormulaSymbol> symbols, const 
 
 // format_number(x, 4), then a blank and the unit when there is one.
 std::string value_with_unit(std::string_view unit, double x);
+
+// OUT_OF_SCOPE message of a value with a relative uncertainty rel above
+// 1e-5 (none otherwise): how many digits survive, or that none does.
+std::optional<std::string> cancellation_message(std::string_view formula_name, std::string_view desc,
+                                                std::string_view target, std::string_view unit, double value,
+                                                double rel);
 
 // The description of a symbol: its desc, else its kind with "_" as blanks.
 std::string symbol_description(const FormulaSymbol& symbol);

@@ -131,4 +131,23 @@ std::string explain_solve_failure(std::span<const FormulaSymbol> symbols, const 
     return out;
 }
 
+std::optional<std::string> cancellation_message(std::string_view formula_name, std::string_view desc,
+                                                std::string_view target, std::string_view unit, double value,
+                                                double rel) {
+    if (!(rel > 1e-5)) return std::nullopt;
+    const std::string suffix = (unit.empty() || unit == "1") ? std::string() : " " + std::string(unit);
+    const double raw = std::floor(-std::log10(rel));
+    const uint64_t digits = raw > 0.0 ? static_cast<uint64_t>(std::min(raw, 17.0)) : 0;
+    const std::string who = std::string(desc) + " (" + std::string(target) + ")";
+    if (digits >= 2) {
+        return std::string(formula_name) + ": with these inputs only about " + std::to_string(digits) +
+               " significant digits of " + who + " are certain (nearly equal quantities cancel in the formula): " +
+               std::string(desc) + " \u2248 " + format_number(value, digits) + suffix +
+               ". Give the inputs with more significant digits, or check that they are not almost equal by mistake.";
+    }
+    return std::string(formula_name) + ": with these inputs " + who +
+           " cannot be computed reliably: nearly equal quantities cancel in the formula. Give the inputs with more "
+           "significant digits, or check that they are not almost equal by mistake.";
+}
+
 }  // namespace qv

@@ -210,24 +210,10 @@ SolveAnswer solve_formula(const Model& model, const Formula& formula, std::span<
     const FormulaSymbol& ts = *find_symbol(formula, *target);
     const std::string desc = symbol_description(ts);
     const std::string unit = symbol_unit_text(model, ts.kind);
-    if (consistent && formula.dimensions_consistent && rel > 1e-5) {
-        const std::string suffix = (unit.empty() || unit == "1") ? std::string() : " " + unit;
-        const double raw = std::floor(-std::log10(rel));
-        const uint64_t digits = raw > 0.0 ? static_cast<uint64_t>(std::min(raw, 17.0)) : 0;
-        std::string message;
-        if (digits >= 2) {
-            message = formula.name + ": with these inputs only about " + std::to_string(digits) +
-                      " significant digits of " + desc + " (" + *target +
-                      ") are certain (nearly equal quantities cancel in the formula): " + desc + " \u2248 " +
-                      format_number(value, digits) + suffix +
-                      ". Give the inputs with more significant digits, or check that they are not almost equal by "
-                      "mistake.";
-        } else {
-            message = formula.name + ": with these inputs " + desc + " (" + *target +
-                      ") cannot be computed reliably: nearly equal quantities cancel in the formula. Give the inputs "
-                      "with more significant digits, or check that they are not almost equal by mistake.";
+    if (consistent && formula.dimensions_consistent) {
+        if (std::optional<std::string> message = cancellation_message(formula.name, desc, *target, unit, value, rel)) {
+            return solved_for_failure(k_outcome_out_of_scope, std::move(*message), *target, known);
         }
-        return solved_for_failure(k_outcome_out_of_scope, std::move(message), *target, known);
     }
 
     if (!formula.requires_.empty()) {
