@@ -2,8 +2,10 @@
 // a plain Python script doing the same request (bench/plain_solve.py: the
 // request read with json, units converted, the body run twice, the answer
 // written with json). Each side answers a stream of copies of the request
-// through a pipe, as one process; the time per request is the difference of
-// a stream of 2n copies and one of n, divided by n (start-up cancels out). Prints
+// through a pipe, as one process. qvjson's time per request is the CPU time
+// of a stream of 2n copies less that of n, divided by n (start-up cancels
+// out); the script's is the CPU time of its request loop, which it measures
+// itself, divided by the copies. Prints
 // per capability the two times and the ratio, then the median ratio.
 //
 // Usage: bench_vs_python [QVJSON [PLAIN_SOLVE_PY]]   (run it on a quiet machine)
@@ -12,11 +14,12 @@
 #include "json.hpp"
 
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,7 +32,9 @@ extern char** environ;
 
 namespace {
 
-// Seconds taken by `argv` reading `input_path` and writing to /dev/null.
+// CPU seconds (user and system) taken by `argv` reading `input_path` and
+// writing to /dev/null: the child's own time, so that other work on the
+// machine changes the figure little.
 double run_seconds(const std::vector<std::string>& argv, const std::string& input_path) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -38,21 +43,21 @@ double run_seconds(const std::vector<std::string>& argv, const std::string& inpu
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
         std::fprintf(stderr, "cannot start %s\n", args[0]);
         std::exit(2);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed on %s\n", args[0], input_path.c_str());
         std::exit(2);
     }
-    return std::chrono::duration<double>(end - start).count();
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void write_copies(const std::string& path, const std::string& line, int copies) {
@@ -75,6 +80,27 @@ double per_request(const std::vector<std::string>& argv, const std::string& line
         all = std::min(all, run_seconds(argv, full));
     }
     return std::max(all - base, 0.0) / copies;
+}
+
+// Seconds per request of the Python script: the CPU time of its request
+// loop as it measures it (its interpreter start-up and table loading take far
+// longer than the requests and vary too much to subtract), the best of a few
+// runs, divided by the copies.
+double python_per_request(const std::string& script, const std::string& line, int copies, const std::string& dir) {
+    const std::string input = dir + "/python.jsonl";
+    const std::string timing = dir + "/python.time";
+    write_copies(input, line, copies);
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        run_seconds({"/usr/bin/python3", script, "--time-to", timing}, input);
+        std::ifstream in(timing);
+        double seconds = 1e9;
+        in >> seconds;
+        best = std::min(best, seconds);
+    }
+    std::remove(input.c_str());
+    std::remove(timing.c_str());
+    return best / copies;
 }
 
 }  // namespace
@@ -102,7 +128,7 @@ int main(int argc, char** argv) {
         qv::json_set(request, "inputs", *inputs);
         const std::string line = qv::json_write(request);
         const double engine = per_request({qvjson}, line, 10000, dir);
-        const double python = per_request({"/usr/bin/python3", script}, line, 1000, dir);
+        const double python = python_per_request(script, line, 2000, dir);
         const double ratio = engine > 0 ? python / engine : 0.0;
         ratios.push_back(ratio);
         std::printf("%-40s %12.2f %12.2f %8.1f\n", key->text.c_str(), engine * 1e6, python * 1e6, ratio);

@@ -10,13 +10,15 @@ json in the shape qvjson writes. The formulas are the capabilities' own, in
 plain Python floats and the math module, one function per capability (the
 functions after the marker below are written from the procedures' sources).
 
-Usage: plain_solve.py < requests.jsonl > answers.jsonl
+Usage: plain_solve.py [--time-to FILE] < requests.jsonl > answers.jsonl
+       plain_solve.py --keys    (the capabilities it answers)
 """
 import glob
 import json
 import math
 import os
 import sys
+import time
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "power-electronics", "data")
 
@@ -2393,6 +2395,10 @@ def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--keys":
         print("\n".join(sorted(caps)))
         return
+    # --time-to FILE: the CPU seconds of the request loop (start-up excluded)
+    # are written to FILE at the end.
+    time_to = sys.argv[2] if len(sys.argv) > 2 and sys.argv[1] == "--time-to" else None
+    started = time.process_time()
     out = sys.stdout
     for line in sys.stdin:
         request = json.loads(line)
@@ -2402,6 +2408,10 @@ def main():
             a = {"outcome": "INVALID_INPUT", "message": str(e), "value": None, "unit": None}
         out.write(json.dumps(a, ensure_ascii=False, separators=(",", ":")))
         out.write("\n")
+    out.flush()
+    if time_to:
+        with open(time_to, "w") as f:
+            f.write("%.9f\n" % (time.process_time() - started))
 
 
 if __name__ == "__main__":

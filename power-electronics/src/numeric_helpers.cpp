@@ -97,12 +97,14 @@ std::optional<double> capacitor_filter_kernel(const std::array<double, 4>& data,
     return *u - s * *e;
 }
 
-// sin(b - theta) + sin(theta) exp(-b / x); data = theta, x.
+// sin(b - theta) + sin(theta) exp(-b / x); data = theta, x, sin(theta) and
+// 1.0 when that sine exists (it is the same on every call, so it is taken
+// once when the function is made).
 std::optional<double> half_wave_rl_kernel(const std::array<double, 4>& data, double b) {
     const double theta = data[0], x = data[1];
     const std::optional<double> u = math_float(MathFn::Sin, b - theta);
     if (!u) return std::nullopt;
-    const std::optional<double> s = math_float(MathFn::Sin, theta);
+    const std::optional<double> s = data[3] == 1.0 ? std::optional<double>(data[2]) : std::nullopt;
     if (!s || x == 0.0) return std::nullopt;
     const std::optional<double> e = math_float(MathFn::Exp, -b / x);
     if (!e || !work_charge(4)) return std::nullopt;
@@ -177,7 +179,9 @@ PyValue half_wave_rl_waveform(const PyValue& theta, const PyValue& x) {
         return half_wave_rl_at(c, first_argument(args));
     };
     if (!all_floats({&theta, &x})) return function_value(std::move(fn));
-    return function_value(std::move(fn), half_wave_rl_kernel, {theta.as_float(), x.as_float(), 0.0, 0.0});
+    const std::optional<double> sin_theta = math_float(MathFn::Sin, theta.as_float());
+    return function_value(std::move(fn), half_wave_rl_kernel,
+                          {theta.as_float(), x.as_float(), sin_theta.value_or(0.0), sin_theta ? 1.0 : 0.0});
 }
 
 PyValue line_harmonic_current(const PyValue& circuit, const PyValue& Id) {

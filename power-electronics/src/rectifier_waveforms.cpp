@@ -11,6 +11,8 @@
 #include "py_subscript.hpp"
 #include "pymath.hpp"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -41,12 +43,28 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
         }
         if (py_eq(mid, lo) || py_eq(mid, hi)) break;
         ++halvings;
-        QV_TRY(PyValue s, py_call(residual, mid));
+        // The residual at mid through its float kernel when it has one, and
+        // the comparison with 0 on the float with its work unit; otherwise
+        // (or when the budget is short) the runtime call and comparison.
+        std::optional<double> fast;
+        if (residual.is(Tag::Function) && residual.func()->float_fn != nullptr && mid.is(Tag::Float)) {
+            fast = residual.func()->float_fn(residual.func()->float_data, mid.as_float());
+        }
         bool move_lower = false;
-        if (rule == LowerEndMoves::WhenNegative) {
-            QV_TRY(move_lower, py_lt(s, k_i0));
+        if (fast && work_charge(1)) {
+            move_lower = rule == LowerEndMoves::WhenNegative ? *fast < 0.0 : 0.0 < *fast;
         } else {
-            QV_TRY(move_lower, py_lt(k_i0, s));
+            PyValue s;
+            if (fast) {
+                s = float_value(*fast);
+            } else {
+                QV_TRY(s, py_call(residual, mid));
+            }
+            if (rule == LowerEndMoves::WhenNegative) {
+                QV_TRY(move_lower, py_lt(s, k_i0));
+            } else {
+                QV_TRY(move_lower, py_lt(k_i0, s));
+            }
         }
         if (move_lower) {
             lo = std::move(mid);
