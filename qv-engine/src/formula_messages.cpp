@@ -20,11 +20,6 @@ std::string_view sign_word(std::string_view sign) {
     return "valid";
 }
 
-// A whole exponent written without a decimal point.
-std::string floor_text(double x) {
-    return format_number(std::floor(x), 17);
-}
-
 }  // namespace
 
 std::string symbol_description(const FormulaSymbol& symbol) {

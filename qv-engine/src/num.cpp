@@ -346,4 +346,11 @@ double round_12_digits(double x) {
     return sign * y;
 }
 
+std::string floor_text(double x) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::floor(x), std::chars_format::fixed, 0);
+    if (ec != std::errc()) return std::string();
+    return std::string(buf, end);
+}
+
 }  // namespace qv

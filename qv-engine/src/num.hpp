@@ -6,6 +6,7 @@
 //   float_repr, float_repr_append      - Python's repr(float)
 //   complex_part_text                  - one part of a complex repr
 //   format_number, kMaxFormatDigits    - Python's format(x, ".Ng")
+//   floor_text                         - a whole exponent as text
 //   round_12_digits                    - float(format(x, ".12g"))
 #pragma once
 
@@ -39,5 +40,9 @@ std::string format_number(double x, uint64_t digits);
 // float(format(x, ".12g")). A text beyond the double range reads as an
 // infinity when its exponent is not negative, else as zero; the sign is kept.
 double round_12_digits(double x);
+
+// The largest whole number not above x, written without decimals or
+// exponent (-400.3 gives "-401"); empty for a value without such text.
+std::string floor_text(double x);
 
 }  // namespace qv
