@@ -137,7 +137,7 @@ SolveAnswer solve(const Model& model, std::string_view key, std::span<const Inpu
 // form (the bytes write_answer_json writes for it) without building the
 // answer record: the road of callers that only pass the answer on as text.
 void solve_to_json(const Model& model, std::string_view key, std::span<const InputView> inputs,
-                   std::string& out);
+                   std::string& out, std::optional<std::string_view> target = std::nullopt);
 
 // A request line ({"op":"solve","key":...,"inputs":...}) answered in place
 // when read_solve_request_in_place takes it: appends the answer's JSON form

@@ -22,6 +22,8 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -70,7 +72,8 @@ struct AnswerDraft {
 // Finds the capability and runs the road; the draft holds the answer. A
 // computed draft refers to the thread's hook outcome: finish it (answer or
 // JSON) before the next solve on the thread.
-void solve_draft(const Model& model, std::string_view key, std::span<const InputView> inputs, AnswerDraft& draft);
+void solve_draft(const Model& model, std::string_view key, std::span<const InputView> inputs, AnswerDraft& draft,
+                 std::optional<std::string_view> target = std::nullopt);
 
 // The answer record of a draft.
 SolveAnswer answer_of_draft(AnswerDraft& draft);

@@ -9,6 +9,7 @@
 #include "engine_road.hpp"
 
 #include "coerce.hpp"
+#include "formula.hpp"
 #include "units.hpp"
 
 #include <array>
@@ -340,15 +341,14 @@ const Procedure* procedure_of(const Model& model, std::string_view key) {
 
 }  // namespace
 
-void solve_draft(const Model& model, std::string_view key, std::span<const InputView> inputs, AnswerDraft& draft) {
+void solve_draft(const Model& model, std::string_view key, std::span<const InputView> inputs, AnswerDraft& draft,
+                 std::optional<std::string_view> target) {
     if (const Procedure* procedure = procedure_of(model, key)) {
         solve_procedure(model, *procedure, inputs, draft);
         return;
     }
-    if (find_capability(model.formulas, key)) {
-        // Formula capabilities are answered by the formula road, which this
-        // build does not carry yet.
-        draft.built = answer_internal_error();
+    if (const Formula* formula = find_capability(model.formulas, key)) {
+        draft.built = solve_formula(model, *formula, inputs, target);
         return;
     }
     draft.built = failure_answer(k_outcome_invalid_input, "unknown capability '" + std::string(key) + "'");
@@ -356,24 +356,24 @@ void solve_draft(const Model& model, std::string_view key, std::span<const Input
 
 SolveAnswer solve(const Model& model, std::string_view key, std::span<const InputEntry> inputs,
                   const std::optional<std::string>& target) {
-    (void)target;  // read only by the formula road
     EntryViews entries(inputs);
     AnswerDraft draft;
-    solve_draft(model, key, entries.views, draft);
+    solve_draft(model, key, entries.views, draft,
+                target ? std::optional<std::string_view>(*target) : std::nullopt);
     return answer_of_draft(draft);
 }
 
 void solve_to_json(const Model& model, std::string_view key, std::span<const InputView> inputs,
-                   std::string& out) {
+                   std::string& out, std::optional<std::string_view> target) {
     AnswerDraft draft;
-    solve_draft(model, key, inputs, draft);
+    solve_draft(model, key, inputs, draft, target);
     write_draft_json(draft, out);
 }
 
 bool solve_request_line(const Model& model, std::string_view line, std::string& out) {
     SolveRequestView request;
     if (!read_solve_request_in_place(line, request)) return false;
-    solve_to_json(model, request.key, request.input_list(), out);
+    solve_to_json(model, request.key, request.input_list(), out, request.target);
     return true;
 }
 

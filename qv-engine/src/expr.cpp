@@ -391,6 +391,8 @@ CValue cplx_cos(CValue z) {
     return {std::cos(z.re) * std::cosh(z.im), std::sinh(z.im) * (-std::sin(z.re))};
 }
 
+CValue cplx_mul(CValue z, CValue w) { return cmul(z, w); }
+
 CValue cplx_pow(CValue z, CValue w) {
     const double a = z.re, b = z.im, c = w.re, d = w.im;
     if (b == 0.0 && d == 0.0) {

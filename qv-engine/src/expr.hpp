@@ -11,7 +11,7 @@
 //   read_expr, read_expr_array             - the JSON reader
 //   ExprScope, CValue, eval_complex        - evaluation
 //   lambert_w                              - the real Lambert W function
-//   cplx_pow .. cplx_exp                   - complex elementary functions
+//   cplx_pow .. cplx_exp, cplx_mul         - complex elementary functions
 #pragma once
 
 #include "json.hpp"
@@ -114,6 +114,9 @@ Result<double> lambert_w(double x, bool lower);
 
 // z^w, principal value; real bases and exponents take the real pow.
 CValue cplx_pow(CValue z, CValue w);
+// The product (x+iy)(v+iw); real times real stays real, so a product of
+// real infinities has no NaN imaginary part.
+CValue cplx_mul(CValue z, CValue w);
 // Principal logarithm.
 CValue cplx_log(CValue z);
 CValue cplx_sin(CValue z);

@@ -406,4 +406,11 @@ std::optional<double> decimal_inf_nan_to_f64(std::string_view text) {
     return x;
 }
 
+std::string floor_text(double x) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::floor(x), std::chars_format::fixed, 0);
+    if (ec != std::errc()) return std::string();
+    return std::string(buf, end);
+}
+
 }  // namespace qv

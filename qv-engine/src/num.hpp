@@ -6,6 +6,7 @@
 //   float_repr, float_repr_append      - Python's repr(float)
 //   complex_part_text                  - one part of a complex repr
 //   format_number, kMaxFormatDigits    - Python's format(x, ".Ng")
+//   floor_text                         - a whole exponent as text
 //   round_12_digits                    - float(format(x, ".12g"))
 //   f32_plain_text                     - shortest digits of a 32-bit float, never in exponent form
 //   inf_nan_word, decimal_inf_nan_to_f64 - decimal texts with "inf" and "nan"
@@ -57,5 +58,9 @@ std::optional<double> inf_nan_word(std::string_view word);
 // by inf_nan_word, the sign applied ("-nan" gives a NaN with its sign bit
 // set). Nothing for any other text.
 std::optional<double> decimal_inf_nan_to_f64(std::string_view text);
+
+// The largest whole number not above x, written without decimals or
+// exponent (-400.3 gives "-401"); empty for a value without such text.
+std::string floor_text(double x);
 
 }  // namespace qv

@@ -10,7 +10,9 @@
 //                                 in the answer with an equal value (numbers
 //                                 compared by their text)
 // R is a request object (sent as compact JSON) or a string (sent as it is,
-// for lines that are not requests). Exit status 0 when every case passes.
+// for lines that are not requests). A line "#pack FILE" makes qvjson answer
+// against the model pack FILE (a path relative to the golden file's folder)
+// instead of the built-in model. Exit status 0 when every case passes.
 #include "json.hpp"
 
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -32,7 +35,15 @@ struct Case {
     qv::JsonValue expected;
 };
 
-bool read_cases(const char* path, std::vector<Case>& cases) {
+constexpr std::string_view kPackDirective = "#pack ";
+
+// The folder part of a path, with its trailing "/" ("" for a bare name).
+std::string folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool read_cases(const char* path, std::vector<Case>& cases, std::string& pack) {
     std::ifstream in(path);
     if (!in) {
         std::cerr << path << ": cannot open\n";
@@ -44,6 +55,12 @@ bool read_cases(const char* path, std::vector<Case>& cases) {
     while (std::getline(in, line)) {
         ++number;
         std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos && line.compare(first, kPackDirective.size(), kPackDirective) == 0) {
+            std::string file = line.substr(first + kPackDirective.size());
+            while (!file.empty() && (file.back() == ' ' || file.back() == '\r')) file.pop_back();
+            pack = file.empty() || file.front() == '/' ? file : folder_of(path) + file;
+            continue;
+        }
         if (first == std::string::npos || line[first] == '#') continue;
         qv::Result<qv::JsonValue> parsed = qv::json_parse(line);
         if (!parsed.ok()) {
@@ -76,7 +93,8 @@ bool read_cases(const char* path, std::vector<Case>& cases) {
 }
 
 // Runs the tool on the requests and returns its output lines.
-bool run_tool(const char* tool, const std::vector<Case>& cases, std::vector<std::string>& lines) {
+bool run_tool(const char* tool, const std::string& pack, const std::vector<Case>& cases,
+              std::vector<std::string>& lines) {
     char input_path[] = "/tmp/qvjson_golden_XXXXXX";
     int fd = mkstemp(input_path);
     if (fd < 0) {
@@ -92,7 +110,9 @@ bool run_tool(const char* tool, const std::vector<Case>& cases, std::vector<std:
         std::cerr << "cannot write the temporary file\n";
         return false;
     }
-    std::string command = std::string("'") + tool + "' < '" + input_path + "'";
+    std::string command = std::string("'") + tool + "'";
+    if (!pack.empty()) command += " --pack '" + pack + "'";
+    command += std::string(" < '") + input_path + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         unlink(input_path);
@@ -123,9 +143,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<Case> cases;
-    bool ok = read_cases(argv[2], cases);
+    std::string pack;
+    bool ok = read_cases(argv[2], cases, pack);
     std::vector<std::string> lines;
-    if (!run_tool(argv[1], cases, lines)) ok = false;
+    if (!run_tool(argv[1], pack, cases, lines)) ok = false;
     if (lines.size() != cases.size()) {
         std::cerr << "expected " << cases.size() << " answer lines, got " << lines.size() << "\n";
         ok = false;

@@ -16,6 +16,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -91,14 +95,42 @@ bool input_waiting() {
     return ::poll(&p, 1, 0) > 0;
 }
 
+// A model pack read from a file, for answering against test packs instead
+// of the built-in model; none (with the reason on standard error) when the
+// file cannot be read or does not load.
+std::optional<qv::Model> load_pack(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qvjson: cannot open %s\n", path);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    qv::Result<qv::Model> model = qv::load_model(text.str());
+    if (!model.ok()) {
+        std::fprintf(stderr, "qvjson: %s: %s\n", path, model.error().message.c_str());
+        return std::nullopt;
+    }
+    return model.take();
+}
+
 }  // namespace
 
+// With --pack FILE every op answers against the model pack in FILE.
 // Lines are read in large blocks and answered in order; the answers collect
 // in one buffer that goes out when no more input is waiting (or the buffer
 // is large), so a stream of requests costs a few system calls, while a
 // caller that sends one line and waits still gets its answer at once.
-int main() {
-    const qv::Model& model = qv::builtin_model();
+int main(int argc, char** argv) {
+    std::optional<qv::Model> pack;
+    if (argc == 3 && std::string_view(argv[1]) == "--pack") {
+        pack = load_pack(argv[2]);
+        if (!pack) return 2;
+    } else if (argc != 1) {
+        std::fputs("usage: qvjson [--pack MODEL_PACK.json]\n", stderr);
+        return 2;
+    }
+    const qv::Model& model = pack ? *pack : qv::builtin_model();
     constexpr std::size_t kBlock = 1 << 16;
     std::string in;
     std::string out;
