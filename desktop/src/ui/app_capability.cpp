@@ -10,6 +10,7 @@
 #include "utf8.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -110,7 +111,11 @@ void choice_menu_ui(FormInput& input, const std::vector<std::string>& words, flo
 
 void input_cell_ui(const App& app, FormInput& input, const std::optional<std::string>& focus, const Palette& palette,
                    PageActions& actions) {
-    // Label row: symbol, meaning (optional).
+    // Label row: symbol, meaning (optional). Every cell's label row on the
+    // same baseline: the table would otherwise align later cells to the
+    // first cell's frame padding.
+    ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset = 0.0f;
+    ImGui::GetCurrentWindow()->DC.PrevLineTextBaseOffset = 0.0f;
     ImGui::PushFont(font_at(app.fonts, FontFamily::Monospace, text_style_size(TextStyle::Monospace)));
     text_in(palette.accent, input.symbol);
     ImGui::PopFont();
@@ -244,28 +249,39 @@ void value_row_ui(const App& app, const ResultRow& row, const Palette& palette) 
     // The value line: symbol = value unit, wrapped at the width less 60.
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(width - 60.0f, 1.0f));
     ImGui::BeginGroup();
-    ImGui::PushFont(font_at(app.fonts, FontFamily::Monospace, 17.0f));
-    text_in(palette.accent, row.symbol);
-    ImGui::SameLine(0, 0);
-    text_in(palette.weak_text, " = ");
-    ImGui::PopFont();
-    ImGui::SameLine(0, 0);
-    ImGui::PushFont(font_at(app.fonts, FontFamily::Bold, 19.0f));
-    const std::string shown = shown_value_text(row.value_text);
-    if (ImGui::CalcTextSize(shown.c_str()).x < ImGui::GetContentRegionAvail().x - 60.0f) {
-        text_in(palette.text, shown);
-    } else {
-        ImGui::NewLine();
-        wrapped_in(palette.text, shown);
-    }
-    ImGui::PopFont();
-    if (!row.unit.empty()) {
-        ImGui::SameLine(0, 0);
-        ImGui::PushFont(font_at(app.fonts, FontFamily::Proportional, 16.0f));
-        const float lift = ImGui::GetCursorPosY();
-        ImGui::SetCursorPosY(lift + 2.0f);
-        text_in(palette.text, " " + row.unit);
+    // The runs share one baseline: each starts lower by the difference of
+    // its ascent from the largest.
+    ImFont* mono = font_at(app.fonts, FontFamily::Monospace, 17.0f);
+    ImFont* bold = font_at(app.fonts, FontFamily::Bold, 19.0f);
+    ImFont* prose = font_at(app.fonts, FontFamily::Proportional, 16.0f);
+    const float top = ImGui::GetCursorPosY();
+    const float ascent = std::max({mono->Ascent, bold->Ascent, prose->Ascent});
+    auto run = [&](ImFont* font, ImU32 colour, const std::string& text, bool first) {
+        if (!first) ImGui::SameLine(0, 0);
+        ImGui::SetCursorPosY(top + ascent - font->Ascent);
+        ImGui::PushFont(font);
+        text_in(colour, text);
         ImGui::PopFont();
+    };
+    run(mono, palette.accent, row.symbol, true);
+    run(mono, palette.weak_text, " = ", false);
+    const std::string shown = shown_value_text(row.value_text);
+    ImGui::PushFont(bold);
+    const bool fits = ImGui::CalcTextSize(shown.c_str()).x + 40.0f < ImGui::GetContentRegionAvail().x - 60.0f;
+    ImGui::PopFont();
+    if (fits) {
+        run(bold, palette.text, shown, false);
+        if (!row.unit.empty()) run(prose, palette.text, " " + row.unit, false);
+    } else {
+        // A long value wraps below its symbol, its unit after it.
+        ImGui::PushFont(bold);
+        wrapped_in(palette.text, shown);
+        ImGui::PopFont();
+        if (!row.unit.empty()) {
+            ImGui::PushFont(prose);
+            wrapped_in(palette.text, row.unit);
+            ImGui::PopFont();
+        }
     }
     ImGui::EndGroup();
     ImGui::PopTextWrapPos();

@@ -99,8 +99,10 @@ void top_bar_ui(App& app, const Palette& palette) {
     ImGui::SameLine(0.0f, 10.0f);
     const float avail = ImGui::GetContentRegionAvail().x;
     ImGui::SetNextItemWidth(std::max(avail - 190.0f, 160.0f) - 70.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8.0f, ImGui::GetStyle().FramePadding.y));
     ImGui::InputTextWithHint("##ask", "Ask in words, e.g. A 3 kg object moves at 4 m/s. What is its kinetic energy?",
                              &app.ask_text);
+    ImGui::PopStyleVar();
     const bool ask_enter = ImGui::IsItemDeactivated() && enter_pressed();
     ImGui::SameLine();
     const bool can_ask = !trim_leading_unicode_space(app.ask_text).empty();
@@ -119,7 +121,7 @@ void top_bar_ui(App& app, const Palette& palette) {
 }
 
 void search_panel_ui(App& app, const Palette& palette) {
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8.0f, 5.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8.0f, ImGui::GetStyle().FramePadding.y));
     ImGui::SetNextItemWidth(-1.0f);
     if (app.focus_search) {
         ImGui::SetKeyboardFocusHere();
