@@ -473,6 +473,7 @@ constexpr int kKeyEscape = 256;
 TEST_F(AppShell, SearchKeysMoveTheHighlightEscClearsAndEnterOpens) {
     start();
     frame({press(platform::kKeyK, true)});
+    frame();
     frame({}, "buck");
     EXPECT_EQ(app->search_text, "buck");
     const std::vector<CapabilityHit> hits = search_model("buck", 60);
@@ -493,6 +494,7 @@ TEST_F(AppShell, SearchKeysMoveTheHighlightEscClearsAndEnterOpens) {
 
     // Enter opens the highlighted hit and computes its worked example.
     frame({press(platform::kKeyK, true)});
+    frame();
     frame({}, "buck");
     frame({press(kKeyDown)});
     frame({press(platform::kKeyEnter)});
@@ -509,6 +511,7 @@ TEST_F(AppShell, SearchKeysMoveTheHighlightEscClearsAndEnterOpens) {
 TEST_F(AppShell, EnterWithoutHitsOpensNothing) {
     start();
     frame({press(platform::kKeyK, true)});
+    frame();
     frame({}, "zzqqxx");
     ASSERT_TRUE(search_model("zzqqxx", 60).empty());
     frame({press(platform::kKeyEnter)});
