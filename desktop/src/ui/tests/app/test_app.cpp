@@ -472,20 +472,28 @@ constexpr int kKeyEscape = 256;
 
 TEST_F(AppShell, SearchKeysMoveTheHighlightEscClearsAndEnterOpens) {
     start();
+    frame();
     frame({press(platform::kKeyK, true)});
     frame();
+    EXPECT_TRUE(item_active());
     frame({}, "buck");
+    EXPECT_TRUE(item_active());
     EXPECT_EQ(app->search_text, "buck");
     const std::vector<CapabilityHit> hits = search_model("buck", 60);
     ASSERT_GE(hits.size(), 4u);
     EXPECT_EQ(app->search_selected, 0u);
-    for (int i = 0; i < 3; ++i) frame({press(kKeyDown)});
+    // A press, then a frame in which the key is up again.
+    auto tap = [&](std::vector<platform::KeyPress> presses) {
+        frame(std::move(presses));
+        frame();
+    };
+    for (int i = 0; i < 3; ++i) tap({press(kKeyDown)});
     EXPECT_EQ(app->search_selected, 3u);
-    frame({press(kKeyDown), press(kKeyDown)});  // one step per frame
+    tap({press(kKeyDown), press(kKeyDown)});  // one step per frame
     EXPECT_EQ(app->search_selected, 4u);
-    for (int i = 0; i < 6; ++i) frame({press(kKeyUp)});
+    for (int i = 0; i < 6; ++i) tap({press(kKeyUp)});
     EXPECT_EQ(app->search_selected, 0u);  // stays on the first
-    frame({press(kKeyDown)});
+    tap({press(kKeyDown)});
     frame({}, " c");  // typing resets the highlight
     EXPECT_EQ(app->search_selected, 0u);
     frame({press(kKeyEscape)});
@@ -496,7 +504,7 @@ TEST_F(AppShell, SearchKeysMoveTheHighlightEscClearsAndEnterOpens) {
     frame({press(platform::kKeyK, true)});
     frame();
     frame({}, "buck");
-    frame({press(kKeyDown)});
+    tap({press(kKeyDown)});
     frame({press(platform::kKeyEnter)});
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(page()->key, hits[1].key);
@@ -510,6 +518,7 @@ TEST_F(AppShell, SearchKeysMoveTheHighlightEscClearsAndEnterOpens) {
 
 TEST_F(AppShell, EnterWithoutHitsOpensNothing) {
     start();
+    frame();
     frame({press(platform::kKeyK, true)});
     frame();
     frame({}, "zzqqxx");
