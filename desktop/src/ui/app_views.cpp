@@ -95,6 +95,7 @@ void top_bar_ui(App& app, const Palette& palette) {
     if (home) {
         app.view = HomeView{};
         app.ask_reading.reset();
+        app.scroll_to_top = true;
     }
     ImGui::SameLine(0.0f, 10.0f);
     const float avail = ImGui::GetContentRegionAvail().x;
@@ -109,7 +110,11 @@ void top_bar_ui(App& app, const Palette& palette) {
     ImGui::BeginDisabled(!can_ask);
     const bool ask_clicked = ImGui::Button("Ask");
     ImGui::EndDisabled();
-    if (ask_clicked || ask_enter) ask_action(app);
+    if (ask_clicked || ask_enter) {
+        ask_action(app);
+        // The answer (a page or the failure card) is shown from its top.
+        if (app.ask_failure || app.ask_reading) app.scroll_to_top = true;
+    }
 
     // The theme switch and About at the right end.
     const ImGuiStyle& style = ImGui::GetStyle();
