@@ -35,9 +35,14 @@ bool hit_row_ui(const App& app, const CapabilityHit& hit, bool selected, const P
     const float width = ImGui::GetContentRegionAvail().x;
     const ImVec2 start = ImGui::GetCursorScreenPos();
     ImFont* small = text_style_font(app.fonts, TextStyle::Small);
-    const float line = ImGui::GetTextLineHeight();
-    const float small_line = small->FontSize;
-    const float height = 5.0f + line + 2.0f + small_line + 5.0f;
+    // Both lines wrap inside the row's margins of 8 points.
+    const float wrap = std::max(width - 16.0f, 1.0f);
+    const std::string where = hit.model_display + " \u00B7 " + hit.topic;
+    const float name_height = ImGui::CalcTextSize(hit.name.c_str(), nullptr, false, wrap).y;
+    ImGui::PushFont(small);
+    const float where_height = ImGui::CalcTextSize(where.c_str(), nullptr, false, wrap).y;
+    ImGui::PopFont();
+    const float height = 5.0f + name_height + 2.0f + where_height + 5.0f;
     const bool clicked = ImGui::InvisibleButton("##hit", ImVec2(std::max(width, 1.0f), height));
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 end(start.x + width, start.y + height);
@@ -49,12 +54,10 @@ bool hit_row_ui(const App& app, const CapabilityHit& hit, bool selected, const P
     } else if (ImGui::IsItemHovered()) {
         list->AddRectFilled(start, end, (palette.border & 0x00FFFFFFu) | 0x80000000u, 6.0f);
     }
-    const ImVec4 clip(start.x + 8.0f, start.y, end.x - 8.0f, end.y);
     list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(start.x + 8.0f, start.y + 5.0f), palette.text,
-                  hit.name.c_str(), nullptr, 0.0f, &clip);
-    const std::string where = hit.model_display + " \u00B7 " + hit.topic;
-    list->AddText(small, small_line, ImVec2(start.x + 8.0f, start.y + 5.0f + line + 2.0f), palette.weak_text,
-                  where.c_str(), nullptr, 0.0f, &clip);
+                  hit.name.c_str(), nullptr, wrap);
+    list->AddText(small, small->FontSize, ImVec2(start.x + 8.0f, start.y + 5.0f + name_height + 2.0f),
+                  palette.weak_text, where.c_str(), nullptr, wrap);
     return clicked;
 }
 
