@@ -21,6 +21,8 @@ namespace qv::desktop {
 namespace {
 
 constexpr uint64_t kSearchLimit = 60;
+// Space between the links of a wrapping row, so that long titles stay apart.
+constexpr float kLinkGap = 18.0f;
 
 bool same_capability(const CapabilityHit& hit, std::string_view model_id, std::string_view key) {
     return hit.model_id == model_id && hit.key == key;
@@ -71,7 +73,7 @@ void ask_failure_ui(App& app, const Palette& palette, float width) {
         text_in(palette.weak_text, "Closest capabilities:");
         for (const CapabilityHit& hit : app.ask_failure->closest) {
             ImGui::PushID(hit.key.c_str());
-            if (flow_link(hit.name + " (" + hit.model_display + ")", palette.accent))
+            if (flow_link(hit.name + " (" + hit.model_display + ")", palette.accent, kLinkGap))
                 chosen = CapabilityRef{hit.model_id, hit.key};
             ImGui::PopID();
         }
@@ -263,7 +265,7 @@ std::optional<CapabilityRef> reading_card_ui(const App& app, const CapabilityPag
         for (const CapabilityHit* h : others) {
             ImGui::PushID(h->key.c_str());
             const std::string text = h->model_id == model_id ? h->name : h->name + " (" + h->model_display + ")";
-            if (flow_link(text, palette.accent)) chosen = CapabilityRef{h->model_id, h->key};
+            if (flow_link(text, palette.accent, kLinkGap)) chosen = CapabilityRef{h->model_id, h->key};
             ImGui::PopID();
         }
     }

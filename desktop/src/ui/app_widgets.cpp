@@ -94,8 +94,8 @@ void spinner(float radius, ImU32 colour) {
 namespace {
 
 // Places the next run of `width` on this line if it fits, else on the next.
-void flow_place(float width) {
-    ImGui::SameLine(0.0f, ImGui::CalcTextSize(" ").x);
+void flow_place(float width, float gap = 0.0f) {
+    ImGui::SameLine(0.0f, gap > 0.0f ? gap : ImGui::CalcTextSize(" ").x);
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     if (window->DC.TextWrapPos > 0.0f) right = window->Pos.x - window->Scroll.x + window->DC.TextWrapPos;
@@ -120,8 +120,8 @@ void flow_text(std::string_view text, ImU32 colour) {
     }
 }
 
-bool flow_link(std::string_view text, ImU32 accent) {
-    flow_place(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
+bool flow_link(std::string_view text, ImU32 accent, float gap) {
+    flow_place(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x, gap);
     return link(text, accent);
 }
 

@@ -56,7 +56,8 @@ void spinner(float radius, ImU32 colour);
 // Words of a text laid out after the current item on the same line, wrapping
 // at the content region's right edge (for rows of labels and links).
 void flow_text(std::string_view text, ImU32 colour);
-bool flow_link(std::string_view text, ImU32 accent);
+// `gap`: the space before the link (0: one space's width).
+bool flow_link(std::string_view text, ImU32 accent, float gap = 0.0f);
 
 // A one-line label in the colour; a label wrapped at the wrap position.
 void text_in(ImU32 colour, std::string_view text);
