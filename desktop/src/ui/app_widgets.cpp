@@ -5,37 +5,62 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace qv::desktop {
 
-CardScope begin_card(float width) {
-    CardScope card;
-    card.start = ImGui::GetCursorScreenPos();
-    card.width = width;
+
+CardScope begin_frame(float width, ImVec4 margin) {
+    CardScope frame;
+    frame.start = ImGui::GetCursorScreenPos();
+    frame.width = width;
+    frame.margin = margin;
+    frame.splitter = std::make_unique<ImDrawListSplitter>();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->ChannelsSplit(2);
-    list->ChannelsSetCurrent(1);
-    ImGui::SetCursorScreenPos(ImVec2(card.start.x + kCardMargin, card.start.y + kCardMargin));
+    frame.splitter->Split(list, 2);
+    frame.splitter->SetCurrentChannel(list, 1);
+    ImGui::SetCursorScreenPos(ImVec2(frame.start.x + margin.x, frame.start.y + margin.z));
     ImGui::BeginGroup();
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * kCardMargin);
-    ImGui::PushItemWidth(width - 2 * kCardMargin);
-    return card;
+    const float inner = std::max(width - margin.x - margin.y, 1.0f);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner);
+    ImGui::PushItemWidth(inner);
+    // The content region ends at the frame's right margin, so that the
+    // available width inside is the frame's own.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    frame.saved_content_right = window->ContentRegionRect.Max.x;
+    frame.saved_work_right = window->WorkRect.Max.x;
+    const float right = frame.start.x + margin.x + inner;
+    window->ContentRegionRect.Max.x = std::min(window->ContentRegionRect.Max.x, right);
+    window->WorkRect.Max.x = std::min(window->WorkRect.Max.x, right);
+    return frame;
 }
 
-void end_card(const CardScope& card, const Palette& palette) {
+float end_frame(const CardScope& frame, ImU32 fill, ImU32 stroke, float radius) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->ContentRegionRect.Max.x = frame.saved_content_right;
+    window->WorkRect.Max.x = frame.saved_work_right;
     ImGui::PopItemWidth();
     ImGui::PopTextWrapPos();
     ImGui::EndGroup();
-    const float bottom = ImGui::GetItemRectMax().y + kCardMargin;
+    const float bottom = ImGui::GetItemRectMax().y + frame.margin.w;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->ChannelsSetCurrent(0);
-    const ImVec2 max(card.start.x + card.width, bottom);
-    list->AddRectFilled(card.start, max, palette.card, kCardRadius);
-    list->AddRect(card.start, max, palette.border, kCardRadius, 0, 1.0f);
-    list->ChannelsMerge();
-    ImGui::SetCursorScreenPos(card.start);
-    ImGui::Dummy(ImVec2(card.width, bottom - card.start.y));
-    ImGui::Dummy(ImVec2(0, kCardGap - ImGui::GetStyle().ItemSpacing.y * 2));
+    frame.splitter->SetCurrentChannel(list, 0);
+    const ImVec2 max(frame.start.x + frame.width, bottom);
+    list->AddRectFilled(frame.start, max, fill, radius);
+    if (stroke != 0) list->AddRect(frame.start, max, stroke, radius, 0, 1.0f);
+    frame.splitter->Merge(list);
+    ImGui::SetCursorScreenPos(frame.start);
+    ImGui::Dummy(ImVec2(frame.width, bottom - frame.start.y));
+    return bottom;
+}
+
+CardScope begin_card(float width) { return begin_frame(width, ImVec4(kCardMargin, kCardMargin, kCardMargin, kCardMargin)); }
+
+float end_card(const CardScope& card, const Palette& palette) {
+    const float bottom = end_frame(card, palette.card, palette.border, kCardRadius);
+    // The next item starts kCardGap below the card.
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + kCardGap - ImGui::GetStyle().ItemSpacing.y);
+    return bottom;
 }
 
 bool link(std::string_view text, ImU32 accent) {
@@ -69,8 +94,8 @@ void spinner(float radius, ImU32 colour) {
 namespace {
 
 // Places the next run of `width` on this line if it fits, else on the next.
-void flow_place(float width) {
-    ImGui::SameLine(0.0f, ImGui::CalcTextSize(" ").x);
+void flow_place(float width, float gap = 0.0f) {
+    ImGui::SameLine(0.0f, gap > 0.0f ? gap : ImGui::CalcTextSize(" ").x);
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     if (window->DC.TextWrapPos > 0.0f) right = window->Pos.x - window->Scroll.x + window->DC.TextWrapPos;
@@ -95,9 +120,61 @@ void flow_text(std::string_view text, ImU32 colour) {
     }
 }
 
-bool flow_link(std::string_view text, ImU32 accent) {
-    flow_place(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
+bool flow_link(std::string_view text, ImU32 accent, float gap) {
+    flow_place(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x, gap);
     return link(text, accent);
+}
+
+void text_in(ImU32 colour, std::string_view text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+}
+
+void wrapped_in(ImU32 colour, std::string_view text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextWrapped("%.*s", static_cast<int>(text.size()), text.data());
+    ImGui::PopStyleColor();
+}
+
+void font_text(const AppFonts& fonts, FontFamily family, float size, ImU32 colour, std::string_view text) {
+    ImGui::PushFont(font_at(fonts, family, size));
+    wrapped_in(colour, text);
+    ImGui::PopFont();
+}
+
+void space(float points) {
+    // A dummy of the height, less the item spacing the dummy itself adds.
+    ImGui::Dummy(ImVec2(0.0f, points));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+}
+
+bool enter_pressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
+}
+
+void equal_columns(size_t count, int columns, float width, float row_gap,
+                   const std::function<void(size_t, float)>& cell) {
+    const size_t n = static_cast<size_t>(std::max(columns, 1));
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    const float column_width = std::max((width - gap * static_cast<float>(n - 1)) / static_cast<float>(n), 1.0f);
+    for (size_t row = 0; row < count; row += n) {
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        float bottom = start.y;
+        for (size_t c = 0; c < n && row + c < count; ++c) {
+            ImGui::SetCursorScreenPos(ImVec2(start.x + static_cast<float>(c) * (column_width + gap), start.y));
+            ImGui::PushID(static_cast<int>(row + c));
+            ImGui::BeginGroup();
+            cell(row + c, column_width);
+            ImGui::EndGroup();
+            ImGui::PopID();
+            bottom = std::max(bottom, ImGui::GetItemRectMax().y);
+        }
+        ImGui::SetCursorScreenPos(start);
+        ImGui::Dummy(ImVec2(width, bottom - start.y));
+        space(row_gap);
+    }
 }
 
 }  // namespace qv::desktop

@@ -89,8 +89,9 @@ protected:
 
     // One frame with the given key presses (also held down in ImGui's table
     // for this frame, as the key layer would).
-    void frame(std::vector<platform::KeyPress> presses = {}) {
+    void frame(std::vector<platform::KeyPress> presses = {}, const char* typed = nullptr) {
         ImGuiIO& io = ImGui::GetIO();
+        if (typed) io.AddInputCharactersUTF8(typed);
         platform::KeyQueue queue;
         for (const auto& p : presses) {
             platform::KeyEvent e;
@@ -462,6 +463,178 @@ TEST_F(AppShell, FigureTexturesFollowThePixels) {
     EXPECT_EQ(textures.live.size(), 2u);
     pages.clear();
     EXPECT_TRUE(textures.live.empty());
+}
+
+
+constexpr int kKeyDown = 264;
+constexpr int kKeyUp = 265;
+constexpr int kKeyEscape = 256;
+
+TEST_F(AppShell, SearchKeysMoveTheHighlightEscClearsAndEnterOpens) {
+    start();
+    frame();
+    frame({press(platform::kKeyK, true)});
+    frame();
+    EXPECT_TRUE(item_active());
+    frame({}, "buck");
+    EXPECT_TRUE(item_active());
+    EXPECT_EQ(app->search_text, "buck");
+    const std::vector<CapabilityHit> hits = search_model("buck", 60);
+    ASSERT_GE(hits.size(), 4u);
+    EXPECT_EQ(app->search_selected, 0u);
+    // A press, then a frame in which the key is up again.
+    auto tap = [&](std::vector<platform::KeyPress> presses) {
+        frame(std::move(presses));
+        frame();
+    };
+    for (int i = 0; i < 3; ++i) tap({press(kKeyDown)});
+    EXPECT_EQ(app->search_selected, 3u);
+    tap({press(kKeyDown), press(kKeyDown)});  // one step per frame
+    EXPECT_EQ(app->search_selected, 4u);
+    for (int i = 0; i < 6; ++i) tap({press(kKeyUp)});
+    EXPECT_EQ(app->search_selected, 0u);  // stays on the first
+    tap({press(kKeyDown)});
+    frame({}, " c");  // typing resets the highlight
+    EXPECT_EQ(app->search_selected, 0u);
+    frame({press(kKeyEscape)});
+    EXPECT_EQ(app->search_text, "");
+    EXPECT_EQ(app->view.index(), 0u);
+
+    // Enter opens the highlighted hit and computes its worked example.
+    frame({press(platform::kKeyK, true)});
+    frame();
+    frame({}, "buck");
+    tap({press(kKeyDown)});
+    frame({press(platform::kKeyEnter)});
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->key, hits[1].key);
+    EXPECT_EQ(app->request_seq, 1u);
+    // The page's topic section is revealed in the next frame.
+    EXPECT_TRUE(app->reveal_capability.has_value());
+    app->search_text.clear();
+    frame();
+    EXPECT_FALSE(app->reveal_capability.has_value());
+}
+
+TEST_F(AppShell, EnterWithoutHitsOpensNothing) {
+    start();
+    frame();
+    frame({press(platform::kKeyK, true)});
+    frame();
+    frame({}, "zzqqxx");
+    ASSERT_TRUE(search_model("zzqqxx", 60).empty());
+    frame({press(platform::kKeyEnter)});
+    EXPECT_EQ(app->view.index(), 0u);
+    EXPECT_EQ(app->request_seq, 0u);
+}
+
+TEST_F(AppShell, SearchShowsAtMostSixtyHits) {
+    EXPECT_LE(search_model("a", 60).size(), 60u);
+    EXPECT_LE(search_model("converter", 60).size(), 60u);
+}
+
+TEST_F(AppShell, ABlankQuestionChangesNothing) {
+    start();
+    app->ask_text = " \t ";
+    ask_action(*app);
+    EXPECT_FALSE(app->ask_failure.has_value());
+    EXPECT_FALSE(app->ask_reading.has_value());
+    EXPECT_EQ(app->view.index(), 0u);
+    frame();
+}
+
+TEST_F(AppShell, APageOpenedFromAnAlternativeKeepsTheReading) {
+    start();
+    AskReading reading;
+    reading.hit = make_capability_hit(kBuiltinModelId, "pe_buck_ccm", "", "", 0.0f);
+    reading.alternatives.push_back(make_capability_hit(kBuiltinModelId, "pe_boost_ccm", "", "", 0.0f));
+    reading.answered = true;
+    app->ask_text = "  buck 12 V to 5 V";
+    app->ask_reading = std::move(reading);
+    open_reading(*app, kBuiltinModelId, "pe_boost_ccm");
+    ASSERT_NE(page(), nullptr);
+    ASSERT_TRUE(app->reading_capability.has_value());
+    EXPECT_EQ(app->reading_capability->second, "pe_boost_ccm");
+    frame();
+    frame();
+    // Any other way of opening a capability drops the card.
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    EXPECT_FALSE(app->reading_capability.has_value());
+    frame();
+}
+
+// A form with every kind of input the built-in model never has.
+CapabilityForm synthetic_form() {
+    CapabilityForm form;
+    form.key = "synthetic";
+    form.model_id = kBuiltinModelId;
+    form.has_target_choice = true;
+    form.target = "P";
+    form.example_target = "P";
+    auto input = [](const char* symbol, const char* type, const char* kind_unit, bool required) {
+        FormInput in;
+        in.symbol = symbol;
+        in.meaning = std::string("meaning of ") + symbol;
+        in.type = type;
+        in.kind_unit = kind_unit;
+        in.required = required;
+        in.value = in.example_value = type == std::string("number") ? "2" : "";
+        in.unit = in.example_unit = kind_unit;
+        return in;
+    };
+    form.inputs = {input("P", "number", "W", true),      input("V", "number", "V", true),
+                   input("mode", "choice", "", false),    input("on", "boolean", "", true),
+                   input("M", "matrix", "1", true),       input("v", "vector", "1", true),
+                   input("k", "number", "1", false),      input("t", "number", "s", true)};
+    form.inputs[2].choices = {"a", "b"};
+    return form;
+}
+
+TEST_F(AppShell, ASyntheticFormDrawsAtEveryWidthAndTakesTheFocusOnce) {
+    start();
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    page()->form = synthetic_form();
+    page()->cap_data = nullptr;
+    ComputeResult result;
+    result.outcome = "SOLVED";
+    result.solved = true;
+    result.elapsed_ms = 0.999;
+    result.value_rows.push_back(ResultRow{"x", "a long value", std::string(1501, '9'), std::string(1501, '9'), ""});
+    result.value_rows.push_back(ResultRow{"P", "power", "12.5", "12.5000000001", "W"});
+    page()->result = result;
+    page()->figure_textures = upload_figure_textures(app->host, {figure("a", true), figure("b", false), figure("c", true)});
+    ImGuiIO& io = ImGui::GetIO();
+    for (float width : {1600.0f, 1320.0f, 1000.0f, 760.0f}) {
+        io.DisplaySize = ImVec2(width, 860);
+        frame();
+    }
+    app->focus_input = "V";
+    frame();
+    EXPECT_FALSE(app->focus_input.has_value());
+    frame();
+    EXPECT_TRUE(item_active());  // the value field of V
+    // A result that is not solved, and a busy page.
+    page()->result->solved = false;
+    page()->result->outcome = "NEEDS_INPUT";
+    page()->figure_textures.clear();
+    frame();
+    page()->busy = true;
+    frame();
+}
+
+TEST_F(AppShell, OverviewAndAboutDraw) {
+    start();
+    ImGuiIO& io = ImGui::GetIO();
+    app->view = OverviewView{kBuiltinModelId};
+    for (float width : {760.0f, 1100.0f, 1600.0f}) {
+        io.DisplaySize = ImVec2(width, 860);
+        frame();
+    }
+    app->view = OverviewView{"no_such_model"};
+    frame();
+    app->about_open = true;
+    frame();
+    EXPECT_TRUE(app->about_open);
 }
 
 // Real detached workers and the channel: the result arrives through
