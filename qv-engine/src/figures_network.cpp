@@ -103,37 +103,11 @@ std::optional<std::vector<std::pair<double, double>>> matrix_coordinates(const F
     return found;
 }
 
-// Page positions of coordinates, one data unit as long across as up.
+// Page positions of coordinates, one data unit as long across as up (the
+// extent of the plane figures).
 std::vector<std::pair<double, double>> scaled_positions(const std::vector<std::pair<double, double>>& at) {
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    bool any_x = false, any_y = false;
-    for (const auto& [x, y] : at) {
-        if (!std::isnan(x)) {
-            xmin = any_x ? std::min(xmin, x) : x;
-            xmax = any_x ? std::max(xmax, x) : x;
-            any_x = true;
-        }
-        if (!std::isnan(y)) {
-            ymin = any_y ? std::min(ymin, y) : y;
-            ymax = any_y ? std::max(ymax, y) : y;
-            any_y = true;
-        }
-    }
-    const double span = std::max(std::max(xmax - xmin, ymax - ymin), 1e-300);
-    const double cx = (xmin + xmax) / 2.0;
-    const double cy = (ymin + ymax) / 2.0;
-    const double h = 0.58 * span;
-    const double w = h * 408.0 / 234.0;
-    double x0 = cx - w, x1 = cx + w, y0 = cy - h, y1 = cy + h;
-    auto widen = [](double& lo, double& hi) {
-        if (!(hi > lo) || !std::isfinite(hi - lo)) {
-            const double p = lo == 0.0 ? 1.0 : std::fabs(lo) * 0.1;
-            lo = lo - p;
-            hi = hi + p;
-        }
-    };
-    widen(x0, x1);
-    widen(y0, y1);
+    const auto [xa, ya] = plane_axes(at);
+    const double x0 = xa.lo, x1 = xa.hi, y0 = ya.lo, y1 = ya.hi;
     std::vector<std::pair<double, double>> out;
     for (const auto& [x, y] : at) {
         out.emplace_back(96.0 + 408.0 * (x - x0) / (x1 - x0), 278.0 - 234.0 * (y - y0) / (y1 - y0));

@@ -42,6 +42,8 @@ std::optional<CoercedValue> coerced_of(const FigureContext& context, const Input
     return v.take();
 }
 
+}  // namespace
+
 // Equal data lengths across and up, from the extremes of the values.
 std::pair<PlotAxis, PlotAxis> plane_axes(const std::vector<std::pair<double, double>>& values) {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
@@ -76,6 +78,8 @@ std::pair<PlotAxis, PlotAxis> plane_axes(const std::vector<std::pair<double, dou
     widen(y0, y1);
     return {PlotAxis{x0, x1, kPlotLeft, kPlotRight, false}, PlotAxis{y0, y1, kPlotBottom, kPlotTop, false}};
 }
+
+namespace {
 
 
 void append_xy(std::string& body, std::string_view x_name, double x, std::string_view y_name, double y) {

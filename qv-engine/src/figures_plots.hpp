@@ -14,6 +14,7 @@
 //   draw_karnaugh_map, gray_code_text             - truth tables as rows or a Karnaugh map
 //   draw_truth_table, draw_genotype_figures       - boolean and genotype inputs
 //   draw_network_graph, draw_points_in_plane,
+//   plane_axes,
 //   draw_complex_roots, draw_list_entries,
 //   draw_matrix_cells, draw_dict_bars,
 //   draw_letter_shifts                            - the special kinds (two at most)
@@ -131,6 +132,10 @@ std::optional<DrawnFigure> draw_truth_table(FigurePlan& plan, const FigureContex
 std::vector<DrawnFigure> draw_genotype_figures(FigurePlan& plan, const FigureContext& context);
 std::optional<DrawnFigure> draw_network_graph(FigurePlan& plan, const FigureContext& context);
 std::optional<DrawnFigure> draw_points_in_plane(const FigureContext& context);
+// The axes of a plane with equal data lengths across and up, around the
+// extremes of the values (NaN coordinates skipped); shared with the network
+// graph's coordinate layout.
+std::pair<PlotAxis, PlotAxis> plane_axes(const std::vector<std::pair<double, double>>& values);
 std::optional<DrawnFigure> draw_complex_roots(FigurePlan& plan, const FigureContext& context,
                                               const InputAxis* best_axis);
 std::optional<DrawnFigure> draw_list_entries(const FigureContext& context);

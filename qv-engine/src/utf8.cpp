@@ -180,7 +180,11 @@ bool ascii_equal_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string lower_text(std::string_view s) {
+namespace {
+
+// The full case mapping of a whole text (root locale): ASCII texts byte by
+// byte, others through ICU.
+std::string case_mapped_text(std::string_view s, bool upper) {
     bool ascii = true;
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -191,34 +195,26 @@ std::string lower_text(std::string_view s) {
     std::string out;
     if (ascii) {
         out.reserve(s.size());
-        for (char c : s) out.push_back(ascii_lower(c));
+        for (char c : s) {
+            out.push_back(upper ? (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) : ascii_lower(c));
+        }
         return out;
     }
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toLower(icu::Locale::getRoot());
+    if (upper) {
+        u.toUpper(icu::Locale::getRoot());
+    } else {
+        u.toLower(icu::Locale::getRoot());
+    }
     u.toUTF8String(out);
     return out;
 }
 
-std::string upper_text(std::string_view s) {
-    bool ascii = true;
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    std::string out;
-    if (ascii) {
-        out.reserve(s.size());
-        for (char c : s) out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-        return out;
-    }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toUpper(icu::Locale::getRoot());
-    u.toUTF8String(out);
-    return out;
-}
+}  // namespace
+
+std::string lower_text(std::string_view s) { return case_mapped_text(s, false); }
+
+std::string upper_text(std::string_view s) { return case_mapped_text(s, true); }
 
 std::string join_with(const std::vector<std::string>& parts, std::string_view sep) {
     std::string out;
