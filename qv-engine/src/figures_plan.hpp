@@ -43,7 +43,7 @@ struct FormInput {
     std::optional<InputSpec> spec;  // absent for formula symbols
     std::string symbol;
     std::string meaning;
-    std::string type;               // "number" when the spec's is empty
+    std::string type;               // "number" when the input record declares no type
     std::string unit;               // SI unit of its kind ("" for "number" or unknown)
     std::vector<std::string> choices;
 };
