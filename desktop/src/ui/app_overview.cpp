@@ -55,7 +55,8 @@ void topic_tree_ui(const IndexModel& row, size_t count, const TreeRequest& reque
                 const bool selected =
                     request.current && request.current->first == row.id && request.current->second == cap.key;
                 ImGui::PushID(cap.key.c_str());
-                if (ImGui::Selectable(cap.title.c_str(), selected)) {
+                // Long titles wrap inside the panel rather than run past its edge.
+                if (wrapped_selectable("##capability", cap.title, selected)) {
                     *request.open_capability = CapabilityRef{kBuiltinModelId, cap.key};
                 }
                 if (selected && request.reveal) ImGui::SetScrollHereY(0.5f);

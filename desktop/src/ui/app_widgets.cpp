@@ -81,6 +81,20 @@ bool link(std::string_view text, ImU32 accent) {
     return clicked;
 }
 
+bool wrapped_selectable(const char* id, std::string_view text, bool selected) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const ImVec2 size = ImGui::CalcTextSize(begin, end, false, wrap);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    // The selectable spans the row; the text is drawn over it where a
+    // selectable's own label would start.
+    const bool clicked = ImGui::Selectable(id, selected, 0, ImVec2(0.0f, size.y));
+    ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), pos,
+                                        ImGui::GetColorU32(ImGuiCol_Text), begin, end, wrap);
+    return clicked;
+}
+
 void spinner(float radius, ImU32 colour) {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(radius * 2, radius * 2));

@@ -3,7 +3,7 @@
 //
 // Contents:
 //   kCardMargin, kCardGap, begin_card, end_card
-//   link, spinner, flow_text, flow_link
+//   link, wrapped_selectable, spinner, flow_text, flow_link
 //   text_in, wrapped_in, font_text, space, enter_pressed
 //   equal_columns
 #pragma once
@@ -49,6 +49,11 @@ float end_card(const CardScope& card, const Palette& palette);
 
 // A text in the accent colour, underlined while hovered; true when clicked.
 bool link(std::string_view text, ImU32 accent);
+
+// A selectable row whose text wraps at the content region's right edge
+// (the row as tall as its lines, later lines under the first); true when
+// clicked. `id` names the row among its neighbours.
+bool wrapped_selectable(const char* id, std::string_view text, bool selected);
 
 // A turning arc of the given radius in the colour.
 void spinner(float radius, ImU32 colour);

@@ -14,7 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -116,6 +119,36 @@ protected:
     }
 
     CapabilityPage* page() { return current_page(*app); }
+
+    // The screen rectangle of item `id` of `window` as the next frame draws
+    // it (the navigation keeps the rectangle of the item it points at); none
+    // when that frame does not draw the item.
+    std::optional<ImRect> item_rect(ImGuiWindow* window, ImGuiID id) {
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        ImGui::SetFocusID(id, window);
+        // A window's first focus asks for its first item; that must not win.
+        g.NavInitRequest = false;
+        g.NavInitResultId = 0;
+        frame();
+        if (g.NavId != id || !g.NavIdIsAlive) return std::nullopt;
+        return ImGui::WindowRectRelToAbs(window, window->NavRectRel[ImGuiNavLayer_Main]);
+    }
+
+    // A left click at the centre of item `id` of `window`, as the mouse
+    // gives it: moved there, pressed in one frame, released in the next.
+    // False when the item is not drawn.
+    bool click(ImGuiWindow* window, ImGuiID id) {
+        std::optional<ImRect> rect = item_rect(window, id);
+        if (!rect) return false;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = rect->GetCenter();
+        frame();
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+        return true;
+    }
 
     void send(TaskMessage message) { ASSERT_TRUE(app->task_tx.send(std::move(message))); }
 
@@ -620,6 +653,118 @@ TEST_F(AppShell, ASyntheticFormDrawsAtEveryWidthAndTakesTheFocusOnce) {
     frame();
     page()->busy = true;
     frame();
+}
+
+// The window of the central column, which draws the capability page.
+ImGuiWindow* central_window() {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (std::string_view(w->Name).find("##central-scroll") != std::string_view::npos) return w;
+    }
+    return nullptr;
+}
+
+// The id of a widget labelled by the last of `path` inside the ids pushed
+// before it, from the window's own.
+ImGuiID id_in(const ImGuiWindow* window, std::initializer_list<std::string_view> path) {
+    ImGuiID id = window->ID;
+    for (std::string_view part : path) id = ImHashStr(part.data(), part.size(), id);
+    return id;
+}
+
+TEST_F(AppShell, ResetPutsBackTheWorkedExampleAndComputesEvenWhileBusy) {
+    start();
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    page()->form = synthetic_form();
+    page()->cap_data = nullptr;
+    frame();
+    ImGuiWindow* central = central_window();
+    ASSERT_NE(central, nullptr);
+
+    CapabilityForm& form = page()->form;
+    form.inputs[1].value = "99";
+    form.inputs[1].unit = "mV";
+    form.inputs[2].value = "b";
+    form.target = "V";
+    ASSERT_TRUE(click(central, id_in(central, {"Reset"})));
+    EXPECT_EQ(form.inputs[1].value, "2");
+    EXPECT_EQ(form.inputs[1].unit, "V");
+    EXPECT_EQ(form.inputs[2].value, "");
+    EXPECT_EQ(form.target, "P");
+    EXPECT_EQ(app->request_seq, 1u);
+    EXPECT_TRUE(page()->busy);
+
+    // While busy Compute does nothing; Reset computes at once.
+    std::optional<ImRect> compute = item_rect(central, id_in(central, {"Compute"}));
+    ASSERT_TRUE(compute.has_value());
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = compute->GetCenter();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+    EXPECT_EQ(app->request_seq, 1u);
+    ASSERT_TRUE(click(central, id_in(central, {"Reset"})));
+    EXPECT_EQ(app->request_seq, 2u);
+    // Once the result is in, Compute computes again.
+    page()->busy = false;
+    frame();
+    ASSERT_TRUE(click(central, id_in(central, {"Compute"})));
+    EXPECT_EQ(app->request_seq, 3u);
+}
+
+TEST_F(AppShell, TheFindRowChoosesTheTargetAndHidesItsInput) {
+    start();
+    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
+    page()->form = synthetic_form();
+    page()->cap_data = nullptr;
+    frame();
+    ImGuiWindow* central = central_window();
+    ASSERT_NE(central, nullptr);
+    // Whether the value field of an input is drawn: only a drawn field takes the focus.
+    auto shown = [&](const char* symbol) {
+        ImGui::ClearActiveID();
+        app->focus_input = symbol;
+        frame();
+        frame();
+        const bool active = item_active();
+        ImGui::ClearActiveID();
+        frame();
+        return active;
+    };
+    EXPECT_FALSE(shown("P"));
+    EXPECT_TRUE(shown("V"));
+
+    // Open the box, then choose an entry of its menu.
+    auto choose = [&](const std::string& entry) {
+        ASSERT_TRUE(click(central, id_in(central, {"synthetic", "##find"})));
+        frame();
+        ImGuiWindow* menu = ImGui::FindWindowByName("##Combo_00");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->Active);
+        ASSERT_TRUE(click(menu, id_in(menu, {entry})));
+        frame();
+        EXPECT_FALSE(menu->Active);
+    };
+    choose("V \u2014 meaning of V");
+    EXPECT_EQ(page()->form.target, "V");
+    EXPECT_FALSE(shown("V"));
+    EXPECT_TRUE(shown("P"));
+    EXPECT_EQ(app->request_seq, 0u);  // a choice alone computes nothing
+
+    // The hidden input (P) is listed too; another choice shows V again.
+    choose("P \u2014 meaning of P");
+    EXPECT_EQ(page()->form.target, "P");
+    choose("t \u2014 meaning of t");
+    EXPECT_EQ(page()->form.target, "t");
+    EXPECT_TRUE(shown("V"));
+    EXPECT_TRUE(shown("P"));
+    EXPECT_FALSE(shown("t"));
+
+    // Reset brings back the worked example's target.
+    ASSERT_TRUE(click(central, id_in(central, {"Reset"})));
+    EXPECT_EQ(page()->form.target, "P");
+    EXPECT_FALSE(shown("P"));
+    EXPECT_TRUE(shown("t"));
 }
 
 TEST_F(AppShell, OverviewAndAboutDraw) {
