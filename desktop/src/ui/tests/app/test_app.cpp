@@ -767,6 +767,32 @@ TEST_F(AppShell, TheFindRowChoosesTheTargetAndHidesItsInput) {
     EXPECT_TRUE(shown("t"));
 }
 
+TEST_F(AppShell, TheTreeWrapsLongTitlesInsideTheSidePanel) {
+    start();
+    app->side_width = 250.0f;  // the narrowest panel
+    // Opening a capability reveals its topic; this title is among the longest.
+    open_capability(*app, kBuiltinModelId, "pe_capacitor_filter_exact", false);
+    frame();
+    frame();
+    ImGuiWindow* tree = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (std::string_view(w->Name).find("##hits") != std::string_view::npos) tree = w;
+    }
+    ASSERT_NE(tree, nullptr);
+    // Nothing reaches past the panel's inner width (a clipped title would).
+    EXPECT_LE(tree->ContentSize.x, tree->InnerRect.GetWidth());
+    // The open capability's row takes more than one line and is selected.
+    std::optional<ImRect> row = item_rect(
+        tree, id_in(tree, {"power_electronics", "Rectifiers", "pe_capacitor_filter_exact", "##capability"}));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_GT(row->GetHeight(), 1.5f * 13.5f);
+    // A click on a wrapped row opens its capability and computes it.
+    ASSERT_TRUE(click(tree, id_in(tree, {"power_electronics", "Rectifiers", "pe_capacitor_filter_exact",
+                                          "##capability"})));
+    EXPECT_EQ(app->request_seq, 1u);
+    EXPECT_EQ(page()->key, "pe_capacitor_filter_exact");
+}
+
 TEST_F(AppShell, OverviewAndAboutDraw) {
     start();
     ImGuiIO& io = ImGui::GetIO();
