@@ -378,4 +378,58 @@ TEST(FormulaReader, OnlyTheFirst40ScoredEntriesAreRead) {
     EXPECT_TRUE(read_formula_candidates(m, index, tokens, scored).candidates.empty());
 }
 
+// The fixture with one procedure that reads the same fall questions.
+const Model& mixed_fixture() {
+    static const Model model = [] {
+        Model m = fixture();
+        Procedure p;
+        p.key = "ball_drop";
+        p.name = "Ball drop from rest";
+        p.topic = "test";
+        InputSpec t;
+        t.symbol = "t";
+        t.kind = "time";
+        t.meaning = "fall time of the ball";
+        t.type = "number";
+        p.inputs = {t};
+        OutputSpec h;
+        h.symbol = "h";
+        h.meaning = "drop height";
+        p.outputs = {h};
+        p.primary = "h";
+        m.procedures.push_back(std::move(p));
+        return m;
+    }();
+    return model;
+}
+
+std::string member_text(const JsonValue& answer, std::string_view key) {
+    const JsonValue* v = json_find(answer, key);
+    return v && v->is_string() ? v->text : std::string("-");
+}
+
+TEST(FormulaReader, AskQuestionWithFormulasAndProcedures) {
+    const Model& m = mixed_fixture();
+    // A complete formula reading removes every procedure reading.
+    const JsonValue solved = ask_question(m, "How far does a ball dropped from rest fall in 2 s?");
+    EXPECT_EQ(member_text(solved, "capability"), "fall");
+    EXPECT_EQ(member_text(solved, "reading"), "reader");
+    EXPECT_EQ(json_find(solved, "alternatives"), nullptr);
+    // Without an asked quantity no formula is read; the procedure reading
+    // takes over the notes on wording, and only those.
+    const JsonValue noted = ask_question(m, "A ball is dropped from rest for 2 s with air resistance.");
+    EXPECT_EQ(member_text(noted, "capability"), "ball_drop");
+    const std::string message = member_text(noted, "message");
+    EXPECT_NE(message.find("the wording 'air resistance' is not read by this reader"), std::string::npos) << message;
+    EXPECT_EQ(message.find("the asked quantity is not named"), std::string::npos) << message;
+}
+
+TEST(FormulaReader, OutOfScopeMessageHoldsTheQuestionNotes) {
+    const JsonValue a = ask_question(fixture(), "A ball falls for [1, 2] s.");
+    EXPECT_EQ(member_text(a, "outcome"), "OUT_OF_SCOPE");
+    EXPECT_EQ(member_text(a, "message"),
+              "No capability of this model reads this question (a list of values; " + kNoteRole +
+                  "; the asked quantity is not named). Search the capabilities, or use a documented example.");
+}
+
 }  // namespace
