@@ -41,11 +41,13 @@ WordSet target_words(const FormulaSymbol& target) {
 
 // The first leftover asked word that neither the target's words nor the
 // list nouns explain, as a doubt note; nothing when every word is explained.
+// The leftover words are canonical, so a list noun is also known by its
+// canonical form: "series" is asked as "sery".
 std::optional<std::string> asked_word_note(const FormulaSymbol& target, const FormulaFacts& facts) {
     if (facts.leftover_asked_words.empty()) return std::nullopt;
     const WordSet words = target_words(target);
     for (const std::string& w : facts.leftover_asked_words) {
-        if (words.contains(w) || is_list_noun(w)) continue;
+        if (words.contains(w) || is_canonical_list_noun(w)) continue;
         return "the asked '" + w + "' is not part of " + target.desc;
     }
     return std::nullopt;

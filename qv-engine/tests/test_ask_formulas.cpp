@@ -334,6 +334,7 @@ TEST(FormulaReader, DoubtNotesInOrder) {
           "the asked 'quickly' is not part of distance travelled"}},
         // A list noun, or a word of the target's kind and role, is no asked-word note.
         {"How far set does a ball fall in 2 s?", "fall", {}},
+        {"How far series does a ball fall in 2 s?", "fall", {}},  // asked as "sery"
         {"How far distance length does a ball fall in 2 s?", "fall", {}},
         // An excluded situation drops the formula.
         {"How far does a ball fall down an incline in 2 s?", "-", {}},
