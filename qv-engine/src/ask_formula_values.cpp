@@ -6,7 +6,6 @@
 #include "ask_reader_words.hpp"
 #include "num.hpp"
 
-#include <cmath>
 #include <limits>
 #include <unordered_map>
 
