@@ -11,7 +11,8 @@
 //   ask_candidate.hpp   ReadingCandidate
 //   ask_context.hpp     context_words, context_overlap, assign_by_scores
 //   ask_values.hpp      read_candidate_values: the word road's value matcher
-//   ask_formulas.hpp    read_formula_candidates: the word road's formula reader
+//   ask_formulas.hpp    read_formula_facts, place_formula_values, read_formula_candidates:
+//                       the word road's formula reader
 //   ask_reader.hpp      ask_question and the AskAnswer it returns
 #pragma once
 

@@ -96,6 +96,10 @@ std::vector<std::string> phrase_head_of(std::string_view text) {
 bool is_question_verb(std::string_view word) { return in_list(kQuestionVerbs, word); }
 bool is_phrase_filler(std::string_view word) { return in_list(kPhraseFillers, word); }
 bool is_list_noun(std::string_view word) { return in_list(kListNouns, word); }
+bool is_canonical_list_noun(std::string_view word) {
+    return is_list_noun(word) || std::any_of(std::begin(kListNouns), std::end(kListNouns),
+                                             [&](std::string_view n) { return canonical_word(n) == word; });
+}
 bool is_boundary_word(std::string_view word) { return in_list(kBoundaryWords, word); }
 bool is_opener_word(std::string_view word) { return in_list(kOpenerWords, word); }
 

@@ -37,6 +37,9 @@ namespace qv {
 bool is_question_verb(std::string_view word);
 bool is_phrase_filler(std::string_view word);
 bool is_list_noun(std::string_view word);
+// A list noun or the canonical form of one ("sery", from "series"): for
+// canonical words.
+bool is_canonical_list_noun(std::string_view word);
 bool is_boundary_word(std::string_view word);
 bool is_opener_word(std::string_view word);
 
