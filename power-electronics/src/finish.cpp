@@ -110,6 +110,7 @@ PyResult round_output(PyValue v) {
     if (v.is(Tag::List) || v.is(Tag::Tuple)) {
         QV_TRY(PyIter walk, py_iter(v));
         ValueVec items;
+        items.reserve(v.seq()->items.size());
         while (std::optional<PyValue> item = py_iter_next(walk)) {
             QV_TRY(PyValue r, round_output(std::move(*item)));
             items.push_back(std::move(r));
