@@ -493,11 +493,14 @@ std::vector<std::string_view> vector_item_views(std::string_view text) {
     std::string_view s = trim_unicode_space(text);
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
     std::vector<std::string_view> out;
+    out.reserve(8);
     size_t start = 0;
     size_t i = 0;
     while (i < s.size()) {
         size_t j = i;
-        const char32_t c = utf8_decode_loose_at(s, j);
+        // An ASCII byte is its own character.
+        const auto byte = static_cast<unsigned char>(s[i]);
+        const char32_t c = byte < 0x80 ? (++j, char32_t{byte}) : utf8_decode_loose_at(s, j);
         if (c == ',' || c == ';' || unicode_white_space(c)) {
             if (i > start) out.emplace_back(s.substr(start, i - start));
             start = j;

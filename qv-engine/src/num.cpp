@@ -222,7 +222,7 @@ void float_repr_append(std::string& out, double x) {
     }
     // A whole number below 2^53 in magnitude: every integer near it is a
     // double, so its shortest digits are its own, written out with ".0".
-    if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x)) {
+    if (std::fabs(x) < 9007199254740992.0 && static_cast<double>(static_cast<int64_t>(x)) == x) {
         char buf[24];
         const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
         out.append(buf, static_cast<size_t>(r.ptr - buf));
