@@ -77,6 +77,15 @@ PyResult text_failure(std::string_view names, std::string_view suffix) {
 PyResult check_items(std::string_view names, std::initializer_list<PyValue> values, bool strict,
                      std::string_view suffix) {
     for (const PyValue& item : values) {
+        if (item.is(Tag::Float)) {
+            // item_passes of a float, in place: finite, then the comparison
+            // with its work unit (work_tick makes the failure of a spent budget).
+            const double x = item.as_float();
+            if (!std::isfinite(x)) return text_failure(names, suffix);
+            if (!work_charge(1)) QV_CHECK(work_tick());
+            if (!(strict ? 0.0 < x : 0.0 <= x)) return text_failure(names, suffix);
+            continue;
+        }
         QV_TRY(bool passes, item_passes(item, strict));
         if (!passes) return text_failure(names, suffix);
     }

@@ -57,14 +57,22 @@ PyResult compare_values(PyValue a, PyValue b) {
         QV_TRY(ValueVec items_a, py_to_vec(a));
         QV_TRY(ValueVec items_b, py_to_vec(b));
         ValueVec differences;
-        differences.reserve(items_a.size());
+        differences.reserve(items_a.size() + 1);
         for (std::size_t i = 0; i < items_a.size(); ++i) {
             QV_TRY(PyValue d, compare_values(std::move(items_a[i]), std::move(items_b[i])));
             differences.push_back(std::move(d));
         }
-        // max(differences + [0.0])
-        QV_TRY(PyValue all, py_add(list_value(std::move(differences)), list_value(ValueVec{float_value(0.0)})));
-        return py_min_max(std::span<const PyValue>(&all, 1), true);
+        // max(differences + [0.0]): the concatenation's work unit, then the
+        // largest item as max() finds it, one comparison per item after the
+        // first (a list beyond the storage cap takes the runtime's road).
+        if (static_cast<int64_t>(differences.size() + 1) > kMaxSequenceBytes / static_cast<int64_t>(sizeof(PyValue))) {
+            QV_TRY(PyValue all, py_add(list_value(std::move(differences)), list_value(ValueVec{float_value(0.0)})));
+            return py_min_max(std::span<const PyValue>(&all, 1), true);
+        }
+        QV_CHECK(work_tick());
+        if (differences.empty()) return float_value(0.0);  // max([0.0])
+        differences.push_back(float_value(0.0));
+        return py_min_max(differences, true);
     }
 
     // Words: equal or not.

@@ -61,10 +61,10 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
     QV_CHECK(require(shaped, "give 2 to 12 on-resistances"));
     // Every element a finite number above 0; the first that is not ends the call.
     {
-        const PyValue names = str_value("every on-resistance");
+        // Each element checked as a one-item group, in place.
         QV_TRY(PyIter walk, py_iter(R));
         while (std::optional<PyValue> r = py_iter_next(walk)) {
-            QV_CHECK(check_positive_inputs(names, tuple_from_vec({std::move(*r)})));
+            QV_CHECK(check_positive_inputs("every on-resistance", {std::move(*r)}));
         }
     }
     QV_CHECK(check_positive_inputs("the total current I", {I}));

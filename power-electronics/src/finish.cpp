@@ -22,7 +22,9 @@ namespace {
 PyResult round_float(double x) {
     if (x == 0.0) return float_value(0.0);
     if (!std::isfinite(x)) return float_value(x);
-    return py_add(float_value(round_12_digits(x)), k_f0);
+    // py_add of two floats in place: its work unit first, then the sum.
+    QV_CHECK(work_tick());
+    return float_value(round_12_digits(x) + k_f0.as_float());
 }
 
 // The output names as str values, one per thread and name: bodies pass the
@@ -108,6 +110,7 @@ PyResult round_output(PyValue v) {
     if (v.is(Tag::List) || v.is(Tag::Tuple)) {
         QV_TRY(PyIter walk, py_iter(v));
         ValueVec items;
+        items.reserve(v.seq()->items.size());
         while (std::optional<PyValue> item = py_iter_next(walk)) {
             QV_TRY(PyValue r, round_output(std::move(*item)));
             items.push_back(std::move(r));

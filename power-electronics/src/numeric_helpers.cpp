@@ -12,6 +12,7 @@
 #include "pymath.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -194,6 +195,49 @@ PyValue line_harmonic_current(const PyValue& circuit, const PyValue& Id) {
 // Skin-effect series
 // ---------------------------------------------------------------------------
 
+// The series between two steps: the counter, the two terms and their sums.
+struct SeriesState {
+    int64_t k;
+    Complex t0, t1, s0, s1;
+};
+
+// Work units of one step of the series below: the cap test, nine operators
+// for the counter and the terms, two sums, two pair sizes (three additions
+// each), the threshold and the convergence test.
+constexpr uint64_t kSeriesStepWork = 19;
+
+// |a| and |b| parts added as pair_size adds them, for two complex values.
+double complex_pair_size(Complex a, Complex b) {
+    return ((std::fabs(a.re) + std::fabs(a.im)) + std::fabs(b.re)) + std::fabs(b.im);
+}
+
+// The steps of the series on plain complex numbers when every term is a
+// complex (z is one): the same operations in the same order as the runtime
+// road below, each step's work charged as a whole. True when the series
+// ended (converged or the cap reached); false where the budget cannot
+// cover the next piece of work, and the runtime road goes on from `st`.
+bool series_steps_plain(SeriesState& st, Complex mx) {
+    for (;;) {
+        if (st.k >= 200) {
+            if (!work_charge(1)) return false;  // the cap test
+            return true;
+        }
+        if (!work_charge(kSeriesStepWork)) return false;
+        const int64_t k = st.k + 1;
+        st.k = k;
+        // t0 = (t0 * mx) / (k * k); t1 = (t1 * mx) / (k * (k + 1)); k <= 200
+        Result<Complex> t0 = complex_div(complex_mul(st.t0, mx), Complex{static_cast<double>(k * k), 0.0});
+        Result<Complex> t1 = complex_div(complex_mul(st.t1, mx), Complex{static_cast<double>(k * (k + 1)), 0.0});
+        st.t0 = t0.value();  // a positive real divisor never fails
+        st.t1 = t1.value();
+        st.s0 = Complex{st.s0.re + st.t0.re, st.s0.im + st.t0.im};
+        st.s1 = Complex{st.s1.re + st.t1.re, st.s1.im + st.t1.im};
+        const double term_size = complex_pair_size(st.t0, st.t1);
+        const double sum_size = complex_pair_size(st.s0, st.s1);
+        if (term_size < 1e-18 * sum_size) return true;
+    }
+}
+
 PyResult skin_effect_series_counted(const PyValue& z, int64_t& stop_k) {
     // mx = (-(z * z)) / 4.0
     QV_TRY(PyValue zz, py_mul(z, z));
@@ -205,6 +249,19 @@ PyResult skin_effect_series_counted(const PyValue& z, int64_t& stop_k) {
     PyValue s0 = t0;
     PyValue s1 = t1;
     PyValue k = int_value(0);
+    if (mx.is(Tag::Complex) && t0.is(Tag::Complex) && t1.is(Tag::Complex)) {
+        SeriesState st{0, t0.as_complex(), t1.as_complex(), t0.as_complex(), t1.as_complex()};
+        const bool ended = series_steps_plain(st, mx.as_complex());
+        k = int_value(st.k);
+        t0 = complex_value(st.t0.re, st.t0.im);
+        t1 = complex_value(st.t1.re, st.t1.im);
+        s0 = complex_value(st.s0.re, st.s0.im);
+        s1 = complex_value(st.s1.re, st.s1.im);
+        if (ended) {
+            stop_k = st.k;
+            return tuple_from_vec({std::move(s0), std::move(s1)});
+        }
+    }
     for (;;) {
         QV_TRY(bool below_cap, py_lt(k, k_i200));
         if (!below_cap) break;
@@ -257,15 +314,15 @@ PyResult check_foster_network(const PyValue& R, const PyValue& tau) {
     QV_CHECK(require(shaped, "give 1 to 6 thermal resistances and as many time constants"));
 
     // Every resistance before any time constant; the first bad element ends it.
-    const std::pair<const PyValue*, const char*> groups[] = {
+    // Each element is checked as a one-item group under the group's names.
+    const std::pair<const PyValue*, std::string_view> groups[] = {
         {&R, "every thermal resistance"},
         {&tau, "every time constant"},
     };
-    for (const auto& [list, names_text] : groups) {
-        const PyValue names = str_value(names_text);
+    for (const auto& [list, names] : groups) {
         QV_TRY(PyIter walk, py_iter(*list));
         while (std::optional<PyValue> item = py_iter_next(walk)) {
-            QV_CHECK(check_positive_inputs(names, tuple_from_vec({std::move(*item)})));
+            QV_CHECK(check_positive_inputs(names, {std::move(*item)}));
         }
     }
     return none_value();

@@ -207,10 +207,10 @@ PyResult pe_thd_from_harmonics(PyValue V1, PyValue Vh) {
     QV_CHECK(require(shaped, "give 1 to 12 harmonic values"));
     // Every entry a finite number at least 0; the first that is not ends the call.
     {
-        const PyValue names = str_value("every harmonic value");
+        // Each element checked as a one-item group, in place.
         QV_TRY(PyIter walk, py_iter(Vh));
         while (std::optional<PyValue> entry = py_iter_next(walk)) {
-            QV_CHECK(check_nonnegative(names, tuple_from_vec({std::move(*entry)})));
+            QV_CHECK(check_nonnegative("every harmonic value", {std::move(*entry)}));
         }
     }
     // sum_sq = ((0.0 + Vh[0] Vh[0]) + Vh[1] Vh[1]) + ...

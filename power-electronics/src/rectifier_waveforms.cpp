@@ -41,7 +41,12 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
             QV_TRY(PyValue sum, py_add(lo, hi));
             QV_TRY(mid, py_mul(k_f0_5, sum));
         }
-        if (py_eq(mid, lo) || py_eq(mid, hi)) break;
+        // The interval can shrink no further when mid equals an end (floats
+        // compared in place, as py_eq compares them).
+        const bool at_end = mid.is(Tag::Float) && lo.is(Tag::Float) && hi.is(Tag::Float)
+                                ? mid.as_float() == lo.as_float() || mid.as_float() == hi.as_float()
+                                : py_eq(mid, lo) || py_eq(mid, hi);
+        if (at_end) break;
         ++halvings;
         // The residual at mid through its float kernel when it has one, and
         // the comparison with 0 on the float with its work unit; otherwise

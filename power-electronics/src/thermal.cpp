@@ -39,10 +39,10 @@ PyResult pe_thermal_shared_heatsink(PyValue P, PyValue Rjc, PyValue Rcs, PyValue
     QV_CHECK(require(shaped, "give 1 to 12 device losses"));
     // Every loss a finite number at least 0, before the resistances.
     {
-        const PyValue names = str_value("every device loss");
+        // Each element checked as a one-item group, in place.
         QV_TRY(PyIter walk, py_iter(P));
         while (std::optional<PyValue> p = py_iter_next(walk)) {
-            QV_CHECK(check_nonnegative(names, tuple_from_vec({std::move(*p)})));
+            QV_CHECK(check_nonnegative("every device loss", {std::move(*p)}));
         }
     }
     QV_CHECK(check_positive_inputs("the thermal resistances and Ta", {Rjc, Rcs, Rsa, Ta}));

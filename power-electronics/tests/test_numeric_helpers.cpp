@@ -338,6 +338,35 @@ TEST(SkinEffectSeries, WorkLimitEndsTheSeries) {
     EXPECT_EQ(stop_k, -1);
 }
 
+// The series charges its work one unit per operation, as the runtime steps
+// do: a budget short of the whole run fails at exactly the unit after it,
+// from the first step to the last, and the whole budget gives the sums.
+TEST(SkinEffectSeries, AnyShortBudgetFailsAtItsLastUnit) {
+    const PyValue z = one_minus_j_times(worked_example_radius_in_skin_depths());
+    int64_t stop_k = -1;
+    const uint64_t start = work_done();
+    PyResult full = skin_effect_series_counted(z, stop_k);
+    ASSERT_TRUE(full.ok());
+    const uint64_t total = work_done() - start;
+    EXPECT_EQ(total, 3u + 19u * static_cast<uint64_t>(stop_k));  // 3 before the steps
+    for (uint64_t budget = 0; budget <= total; ++budget) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        WorkLimit limit(budget);
+        const uint64_t before = work_done();
+        int64_t k = -1;
+        PyResult r = skin_effect_series_counted(z, k);
+        if (budget == total) {
+            ASSERT_TRUE(r.ok());
+            EXPECT_TRUE(py_eq(r.value(), full.value()));
+            EXPECT_EQ(work_done() - before, total);
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().message, "work limit");
+            EXPECT_EQ(work_done() - before, budget + 1);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Magnetics and thermal helpers
 // ---------------------------------------------------------------------------

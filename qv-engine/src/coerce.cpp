@@ -161,6 +161,19 @@ Result<std::vector<double>> read_items(const std::vector<InputValue>& items, std
     return out;
 }
 
+// The numbers of a vector text when every piece reads as a finite number.
+std::optional<std::vector<double>> text_numbers(std::string_view text) {
+    const std::vector<std::string_view> pieces = vector_item_views(text);
+    std::vector<double> out;
+    out.reserve(pieces.size());
+    for (const std::string_view piece : pieces) {
+        const std::optional<double> x = parse_float_text(ascii_minus_without(piece, ","));
+        if (!x || !std::isfinite(*x)) return std::nullopt;
+        out.push_back(*x);
+    }
+    return out;
+}
+
 std::vector<InputValue> text_items(std::string_view text) {
     std::vector<InputValue> out;
     for (std::string& s : vector_items(text)) out.push_back(input_text(std::move(s)));
@@ -170,6 +183,12 @@ std::vector<InputValue> text_items(std::string_view text) {
 Result<CoercedValue> coerce_vector(const InputSpec& spec, const InputValue& value) {
     std::vector<InputValue> items;
     if (value.form == InputForm::Text) {
+        // Every piece read in place as read_number_item reads a text item;
+        // when one does not give a finite number, the items' road reports it.
+        if (std::optional<std::vector<double>> xs = text_numbers(value.text)) {
+            if (auto e = check_length(spec, xs->size())) return std::move(*e);
+            return coerced_vector(std::move(*xs));
+        }
         items = text_items(value.text);
     } else {
         auto l = list_form(value);
@@ -469,15 +488,19 @@ Result<double> read_number_item(const InputValue& item, std::string_view symbol)
     return x;
 }
 
-std::vector<std::string> vector_items(std::string_view text) {
+// The cuts of vector_items, as views into the text.
+std::vector<std::string_view> vector_item_views(std::string_view text) {
     std::string_view s = trim_unicode_space(text);
     if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
-    std::vector<std::string> out;
+    std::vector<std::string_view> out;
+    out.reserve(8);
     size_t start = 0;
     size_t i = 0;
     while (i < s.size()) {
         size_t j = i;
-        const char32_t c = utf8_decode_loose_at(s, j);
+        // An ASCII byte is its own character.
+        const auto byte = static_cast<unsigned char>(s[i]);
+        const char32_t c = byte < 0x80 ? (++j, char32_t{byte}) : utf8_decode_loose_at(s, j);
         if (c == ',' || c == ';' || unicode_white_space(c)) {
             if (i > start) out.emplace_back(s.substr(start, i - start));
             start = j;
@@ -485,6 +508,12 @@ std::vector<std::string> vector_items(std::string_view text) {
         i = j;
     }
     if (s.size() > start) out.emplace_back(s.substr(start));
+    return out;
+}
+
+std::vector<std::string> vector_items(std::string_view text) {
+    std::vector<std::string> out;
+    for (const std::string_view piece : vector_item_views(text)) out.emplace_back(piece);
     return out;
 }
 

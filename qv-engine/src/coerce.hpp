@@ -12,6 +12,7 @@
 //   list_form                                   - Python-style iteration of a value
 //   read_number_item                            - one number of a list
 //   vector_items                                - "[1, 2; 3]" -> "1", "2", "3"
+//   vector_item_views                           - the same, as views into the text
 #pragma once
 
 #include "lib.hpp"
@@ -100,5 +101,6 @@ Result<double> read_number_item(const InputValue& item, std::string_view symbol)
 // Items of a list typed as text: outer white space and one pair of brackets
 // removed, split at white space, "," and ";", empty pieces dropped.
 std::vector<std::string> vector_items(std::string_view text);
+std::vector<std::string_view> vector_item_views(std::string_view text);
 
 }  // namespace qv

@@ -178,6 +178,21 @@ double digits12_value(const Digits12& d) {
     return p >= 0 ? n / kPow10[static_cast<size_t>(p)] : n * kPow10[static_cast<size_t>(-p)];
 }
 
+// Six decimal digits of x < 10^6, leading zeros included, two at a time.
+void put_six_digits(char* out, uint32_t x) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const uint32_t top = x / 10000;
+    const uint32_t rest = x - top * 10000;
+    const uint32_t mid = rest / 100;
+    const uint32_t low = rest - mid * 100;
+    std::memcpy(out, kPairs + 2 * top, 2);
+    std::memcpy(out + 2, kPairs + 2 * mid, 2);
+    std::memcpy(out + 4, kPairs + 2 * low, 2);
+}
+
 // The shortest round-trip digits of |x| and their decimal exponent when
 // they number at most 12: then the 12 correctly rounded digits read back to
 // x, and no other decimal of at most 12 digits can (two such decimals lie
@@ -186,18 +201,11 @@ double digits12_value(const Digits12& d) {
 bool short_repr_digits(double x, char* digits, size_t& nd, int& e) {
     const std::optional<Digits12> d = twelve_digits(std::fabs(x));
     if (!d || digits12_value(*d) != std::fabs(x)) return false;
-    // The 12 digits as text, two at a time, then the trailing zeros dropped.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    uint64_t n = d->n;
-    for (size_t i = 12; i > 0; i -= 2) {
-        const size_t pair = static_cast<size_t>(n % 100) * 2;
-        digits[i - 2] = kPairs[pair];
-        digits[i - 1] = kPairs[pair + 1];
-        n /= 100;
-    }
+    // The 12 digits as text, two halves of six in 32-bit steps, then the
+    // trailing zeros dropped.
+    const auto high = static_cast<uint32_t>(d->n / 1000000);
+    put_six_digits(digits, high);
+    put_six_digits(digits + 6, static_cast<uint32_t>(d->n - uint64_t{high} * 1000000));
     nd = 12;
     while (digits[nd - 1] == '0') --nd;  // the first digit is never 0
     e = d->e;
@@ -210,6 +218,15 @@ void float_repr_append(std::string& out, double x) {
     if (put_special(out, x)) return;
     if (x == 0.0) {
         out += std::signbit(x) ? "-0.0" : "0.0";
+        return;
+    }
+    // A whole number below 2^53 in magnitude: every integer near it is a
+    // double, so its shortest digits are its own, written out with ".0".
+    if (std::fabs(x) < 9007199254740992.0 && static_cast<double>(static_cast<int64_t>(x)) == x) {
+        char buf[24];
+        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
+        out += ".0";
         return;
     }
     // The shortest round-trip digits of |x| in scientific form: at most 17

@@ -64,6 +64,19 @@ double small_to_f64(const PyValue& v) {
     }
 }
 
+// A complex with a bool, int, float or complex: no road before the complex
+// one applies to such a pair (they need an mpf, an expression, a polynomial,
+// a big int or a container), so the operators take it straight away.
+bool is_complex_pair(Tag ta, Tag tb) {
+    return (ta == Tag::Complex || tb == Tag::Complex) && (is_small_number(ta) || ta == Tag::Complex) &&
+           (is_small_number(tb) || tb == Tag::Complex);
+}
+
+// complex_view of a bool, int, float or complex.
+Complex small_complex(const PyValue& v) {
+    return v.is(Tag::Complex) ? v.as_complex() : Complex{small_to_f64(v), 0.0};
+}
+
 PyError err_operand(const char* op) { return err_type(std::string("unsupported operand for ") + op); }
 
 struct F64Pair {
@@ -82,10 +95,6 @@ Result<F64Pair> float_operands(const PyValue& a, const PyValue& b) {
 // ---------------------------------------------------------------------------
 // Complex arithmetic
 // ---------------------------------------------------------------------------
-
-Complex complex_mul(Complex a, Complex b) {
-    return Complex{b.re * a.re - a.im * b.im, b.re * a.im + a.re * b.im};
-}
 
 bool is_finite_c(Complex c) { return std::isfinite(c.re) && std::isfinite(c.im); }
 
@@ -296,6 +305,10 @@ Result<double> float_mod(double x, double y) {
     return m;
 }
 
+Complex complex_mul(Complex a, Complex b) {
+    return Complex{b.re * a.re - a.im * b.im, b.re * a.im + a.re * b.im};
+}
+
 Result<Complex> complex_div(Complex a, Complex b) {
     const double abs_re = std::fabs(b.re);
     const double abs_im = std::fabs(b.im);
@@ -383,6 +396,11 @@ namespace {
         }
         return float_value(small_to_f64(a) + small_to_f64(b));
     }
+    if (is_complex_pair(ta, tb)) {
+        const Complex x = small_complex(a);
+        const Complex y = small_complex(b);
+        return complex_value(x.re + y.re, x.im + y.im);
+    }
     if (auto r = mpf_road(a, b, "+")) return std::move(*r);
     if (auto r = symbolic_road(a, b, "+")) return std::move(*r);
     if (auto e = exact_pair(a, b)) return exact_to_value(ExactInt(e->a + e->b));
@@ -411,6 +429,11 @@ namespace {
         }
         return float_value(small_to_f64(a) - small_to_f64(b));
     }
+    if (is_complex_pair(ta, tb)) {
+        const Complex x = small_complex(a);
+        const Complex y = small_complex(b);
+        return complex_value(x.re - y.re, x.im - y.im);
+    }
     if (auto r = mpf_road(a, b, "-")) return std::move(*r);
     if (auto r = symbolic_road(a, b, "-")) return std::move(*r);
     auto list_or_set = [](Tag t) { return t == Tag::List || t == Tag::Set; };
@@ -437,6 +460,12 @@ namespace {
             return int_value(s);
         }
         return float_value(small_to_f64(a) * small_to_f64(b));
+    }
+    if (is_complex_pair(ta, tb)) {
+        const Complex x = small_complex(a);
+        const Complex y = small_complex(b);
+        const Complex r = complex_mul(x, y);
+        return complex_value(r.re, r.im);
     }
     if (auto r = mpf_road(a, b, "*")) return std::move(*r);
     if (auto r = symbolic_road(a, b, "*")) return std::move(*r);
@@ -467,6 +496,12 @@ namespace {
         const double y = small_to_f64(b);
         if (y == 0.0) return err_zero_division();
         return float_value(small_to_f64(a) / y);
+    }
+    if (is_complex_pair(ta, tb)) {
+        const Complex x = small_complex(a);
+        const Complex y = small_complex(b);
+        QV_TRY(Complex q, complex_div(x, y));
+        return complex_value(q.re, q.im);
     }
     if (auto r = mpf_road(a, b, "/")) return std::move(*r);
     if (auto r = symbolic_road(a, b, "/")) return std::move(*r);

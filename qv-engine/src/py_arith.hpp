@@ -46,6 +46,9 @@ PyResult float_pow(double x, double y);
 // Python's complex power.
 Result<Complex> complex_pow(Complex a, Complex b);
 
+// Complex product as the * operator forms it.
+Complex complex_mul(Complex a, Complex b);
+
 // Complex division as Python does it (Smith's method). ZeroDivision for 0j.
 Result<Complex> complex_div(Complex a, Complex b);
 

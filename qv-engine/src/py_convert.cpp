@@ -383,9 +383,54 @@ bool decimal_literal_shape(std::string_view s, int64_t& lead_exponent, bool& non
     return true;
 }
 
+// The literal left after the sign, white space and underscores are taken
+// off (only ASCII digits, signs, the point and the exponent letters), read
+// as Python's float() reads it.
+std::optional<double> read_float_literal(std::string_view lit, bool has_digit, double sign) {
+    if (!has_digit) return std::nullopt;
+    char first = lit[0];
+    if (first == 'e' || first == 'E' || first == '+' || first == '-') return std::nullopt;
+
+    int64_t lead_exponent = 0;
+    bool nonzero = false;
+    if (!decimal_literal_shape(lit, lead_exponent, nonzero)) return std::nullopt;
+
+    double x = 0.0;
+    const char* end = lit.data() + lit.size();
+    auto [ptr, ec] = std::from_chars(lit.data(), end, x, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the double range: an infinity when too large, zero when too small.
+        x = (nonzero && lead_exponent >= 0) ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return sign * x;
+}
+
+// A literal of ASCII digits, signs, points and exponent letters only: no
+// white space, underscores or words, so it is read as it stands.
+bool plain_ascii_literal(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s) {
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E')) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<double> parse_float_text(std::string_view utf8) {
+    if (plain_ascii_literal(utf8)) {
+        std::string_view t = utf8;
+        double sign = 1.0;
+        if (t[0] == '+' || t[0] == '-') {
+            if (t[0] == '-') sign = -1.0;
+            t.remove_prefix(1);
+        }
+        bool has_digit = false;
+        for (const char c : t) has_digit = has_digit || (c >= '0' && c <= '9');
+        return read_float_literal(t, has_digit, sign);
+    }
     std::u32string cps = chars_of(utf8);
     std::u32string_view t = trim_white_space(cps);
     if (t.empty()) return std::nullopt;
@@ -415,24 +460,7 @@ std::optional<double> parse_float_text(std::string_view utf8) {
         }
         lit.push_back(static_cast<char>(c));
     }
-    if (!has_digit) return std::nullopt;
-    char first = lit[0];
-    if (first == 'e' || first == 'E' || first == '+' || first == '-') return std::nullopt;
-
-    int64_t lead_exponent = 0;
-    bool nonzero = false;
-    if (!decimal_literal_shape(lit, lead_exponent, nonzero)) return std::nullopt;
-
-    double x = 0.0;
-    const char* end = lit.data() + lit.size();
-    auto [ptr, ec] = std::from_chars(lit.data(), end, x, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        // Beyond the double range: an infinity when too large, zero when too small.
-        x = (nonzero && lead_exponent >= 0) ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (ec != std::errc() || ptr != end) {
-        return std::nullopt;
-    }
-    return sign * x;
+    return read_float_literal(lit, has_digit, sign);
 }
 
 // ---------------------------------------------------------------------------

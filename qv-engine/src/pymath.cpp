@@ -349,8 +349,13 @@ std::optional<double> math_float(MathFn fn, double d) {
         if (!r.ok()) return std::nullopt;
         return r.value();
     };
+    // float_result_checked's test: a finite argument with a NaN or infinite result fails.
+    auto finite_or_none = [finite](double r) -> std::optional<double> {
+        if (finite && !std::isfinite(r)) return std::nullopt;
+        return r;
+    };
     switch (fn) {
-        case MathFn::Exp: return checked(float_result_checked(std::exp(d), finite));
+        case MathFn::Exp: return finite_or_none(std::exp(d));
         case MathFn::Log: return unless(d <= 0.0, std::log(d));
         case MathFn::Sin: return unless(std::isinf(d), std::sin(d));
         case MathFn::Cos: return unless(std::isinf(d), std::cos(d));
@@ -362,11 +367,11 @@ std::optional<double> math_float(MathFn fn, double d) {
         case MathFn::Asin: return unless(!(std::fabs(d) <= 1.0), std::asin(d));
         case MathFn::Acos: return unless(!(std::fabs(d) <= 1.0), std::acos(d));
         case MathFn::Atan: return std::atan(d);
-        case MathFn::Sinh: return checked(float_result_checked(std::sinh(d), finite));
-        case MathFn::Cosh: return checked(float_result_checked(std::cosh(d), finite));
+        case MathFn::Sinh: return finite_or_none(std::sinh(d));
+        case MathFn::Cosh: return finite_or_none(std::cosh(d));
         case MathFn::Tanh: return std::tanh(d);
         case MathFn::Erfc: return std::erfc(d);
-        case MathFn::Expm1: return checked(float_result_checked(std::expm1(d), finite));
+        case MathFn::Expm1: return finite_or_none(std::expm1(d));
         case MathFn::Log10: return unless(d <= 0.0, std::log10(d));
         case MathFn::Log1p: return unless(d <= -1.0, std::log1p(d));
         case MathFn::Asinh: return std::asinh(d);
