@@ -20,6 +20,41 @@ namespace {
 
 const PyValue k_i12 = int_value(12);
 
+// The three running sums of the periodic pulse train, on floats.
+struct PulseSums {
+    double dT_peak, dT_min, Rth;
+};
+
+// The loop body of pe_foster_periodic_pulses for one element on floats: the
+// same float operations in the same order as its runtime steps, charging the
+// same 14 work units (one per addition, subtraction, multiplication and
+// division; none for negation and math calls). Nullopt when a value is not a
+// float, a step would fail or the budget is short: the runtime steps then
+// run and fail in their own way.
+std::optional<PulseSums> periodic_pulse_step(const PyValue& Ri, const PyValue& taui, const PyValue& P,
+                                             const PyValue& tp, const PyValue& T, const PulseSums& sums) {
+    if (!Ri.is(Tag::Float) || !taui.is(Tag::Float) || !P.is(Tag::Float) || !tp.is(Tag::Float) ||
+        !T.is(Tag::Float)) {
+        return std::nullopt;
+    }
+    const double r = Ri.as_float(), tau = taui.as_float(), p = P.as_float(), t_on = tp.as_float(),
+                 t_period = T.as_float();
+    if (tau == 0.0) return std::nullopt;
+    const std::optional<double> on_m1 = math_float(MathFn::Expm1, -t_on / tau);
+    if (!on_m1) return std::nullopt;
+    const double a = -*on_m1;
+    const std::optional<double> period_m1 = math_float(MathFn::Expm1, -t_period / tau);
+    if (!period_m1) return std::nullopt;
+    const double b = -*period_m1;
+    if (b == 0.0) return std::nullopt;
+    const double peak_term = ((p * r) * a) / b;
+    const std::optional<double> off_decay = math_float(MathFn::Exp, -(t_period - t_on) / tau);
+    if (!off_decay) return std::nullopt;
+    const double min_term = (((p * r) * a) * *off_decay) / b;
+    if (!work_charge(14)) return std::nullopt;
+    return PulseSums{sums.dT_peak + peak_term, sums.dT_min + min_term, sums.Rth + r};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -129,6 +164,15 @@ PyResult pe_foster_periodic_pulses(PyValue R, PyValue tau, PyValue P, PyValue tp
         const PyValue index = int_value(i);
         QV_TRY(PyValue Ri, py_getitem(R, index));
         QV_TRY(PyValue taui, py_getitem(tau, index));
+        if (dT_peak.is(Tag::Float) && dT_min.is(Tag::Float) && Rth.is(Tag::Float)) {
+            const PulseSums sums{dT_peak.as_float(), dT_min.as_float(), Rth.as_float()};
+            if (const std::optional<PulseSums> next = periodic_pulse_step(Ri, taui, P, tp, T, sums)) {
+                dT_peak = float_value(next->dT_peak);
+                dT_min = float_value(next->dT_min);
+                Rth = float_value(next->Rth);
+                continue;
+            }
+        }
         // a = -expm1((-tp) / tau[i]): 1 - e^(-tp/tau) at full accuracy
         QV_TRY(PyValue neg_tp, py_neg(tp));
         QV_TRY(PyValue on_ratio, py_truediv(neg_tp, taui));

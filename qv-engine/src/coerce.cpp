@@ -40,6 +40,13 @@ std::string ascii_minus_without(std::string_view s, std::string_view drop) {
     return out;
 }
 
+// parse_float_text of ascii_minus_without(s, ","): s read as it stands when it
+// holds no comma and no lead byte of U+2212 (the copy would equal it).
+std::optional<double> parse_number_text(std::string_view s) {
+    if (s.find_first_of(",\xE2") == std::string_view::npos) return parse_float_text(s);
+    return parse_float_text(ascii_minus_without(s, ","));
+}
+
 // The characters of a text, each as a one-character Text item.
 std::vector<InputValue> char_items(std::string_view s) {
     std::vector<InputValue> out;
@@ -167,7 +174,7 @@ std::optional<std::vector<double>> text_numbers(std::string_view text) {
     std::vector<double> out;
     out.reserve(pieces.size());
     for (const std::string_view piece : pieces) {
-        const std::optional<double> x = parse_float_text(ascii_minus_without(piece, ","));
+        const std::optional<double> x = parse_number_text(piece);
         if (!x || !std::isfinite(*x)) return std::nullopt;
         out.push_back(*x);
     }
@@ -472,7 +479,7 @@ Result<double> read_number_item(const InputValue& item, std::string_view symbol)
         x = item.number;
     } else if (item.form == InputForm::Text || is_json_string(item)) {
         const std::string& s = item.form == InputForm::Text ? item.text : item.json.text;
-        const auto r = parse_float_text(ascii_minus_without(s, ","));
+        const auto r = parse_number_text(s);
         if (!r) return not_a_number();
         x = *r;
     } else if (item.json.is_bool()) {
