@@ -81,6 +81,7 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
     PyValue currents;
     {
         ValueVec items;
+        items.reserve(R.seq()->items.size());
         QV_TRY(PyIter walk, py_iter(R));
         while (std::optional<PyValue> r = py_iter_next(walk)) {
             QV_TRY(PyValue conductance, py_truediv(k_f1, *r));
@@ -96,6 +97,7 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
         ValueVec items;
         QV_TRY(PyValue length, py_len(R));
         QV_TRY(int64_t count, py_to_i64(length));
+        items.reserve(R.seq()->items.size());
         for (int64_t k = 0; k < count; ++k) {
             const PyValue index = int_value(k);
             QV_TRY(PyValue c1, py_getitem(currents, index));

@@ -108,11 +108,14 @@ PyResult round_output(PyValue v) {
     if (v.is(Tag::Bool) || v.is(Tag::Str) || v.is(Tag::None)) return v;
     if (v.is(Tag::Int) || v.is(Tag::BigInt)) return v;
     if (v.is(Tag::List) || v.is(Tag::Tuple)) {
-        QV_TRY(PyIter walk, py_iter(v));
+        // The items read in place (rounding changes no sequence), a float
+        // item rounded as round_output rounds it.
+        SeqObj* seq = v.seq();
+        BorrowRead read(seq->borrow);
         ValueVec items;
-        items.reserve(v.seq()->items.size());
-        while (std::optional<PyValue> item = py_iter_next(walk)) {
-            QV_TRY(PyValue r, round_output(std::move(*item)));
+        items.reserve(seq->items.size());
+        for (const PyValue& item : seq->items) {
+            QV_TRY(PyValue r, item.is(Tag::Float) ? round_float(item.as_float()) : round_output(item));
             items.push_back(std::move(r));
         }
         return list_value(std::move(items));

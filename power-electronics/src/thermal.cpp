@@ -94,6 +94,7 @@ PyResult pe_thermal_shared_heatsink(PyValue P, PyValue Rjc, PyValue Rcs, PyValue
     QV_TRY(PyValue Ts, py_add(Ta, sink_rise));
     // Tj[k] = Ts + P[k] (Rjc + Rcs), the sum formed anew for every device
     ValueVec junctions;
+    junctions.reserve(P.seq()->items.size());
     {
         QV_TRY(PyIter walk, py_iter(P));
         while (std::optional<PyValue> p = py_iter_next(walk)) {
