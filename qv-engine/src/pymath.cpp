@@ -21,8 +21,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kLogPi = 1.1447298858494002;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kLog10Of2 = 0.3010299956639812;
 
 // Lanczos approximation with g = 6.024680040776729583740234375.
@@ -336,53 +334,6 @@ std::string_view math_fn_name(MathFn fn) {
         "asinh", "acosh", "atanh", "gamma", "isnan", "isinf", "lgamma",  "radians", "degrees",  "isfinite",
     };
     return kNames[static_cast<std::size_t>(fn)];
-}
-
-std::optional<double> math_float(MathFn fn, double d) {
-    // The same computations and failure tests as the named road.
-    const bool finite = std::isfinite(d);
-    auto unless = [](bool domain_error, double r) -> std::optional<double> {
-        if (domain_error) return std::nullopt;
-        return r;
-    };
-    auto checked = [](Result<double> r) -> std::optional<double> {
-        if (!r.ok()) return std::nullopt;
-        return r.value();
-    };
-    // float_result_checked's test: a finite argument with a NaN or infinite result fails.
-    auto finite_or_none = [finite](double r) -> std::optional<double> {
-        if (finite && !std::isfinite(r)) return std::nullopt;
-        return r;
-    };
-    switch (fn) {
-        case MathFn::Exp: return finite_or_none(std::exp(d));
-        case MathFn::Log: return unless(d <= 0.0, std::log(d));
-        case MathFn::Sin: return unless(std::isinf(d), std::sin(d));
-        case MathFn::Cos: return unless(std::isinf(d), std::cos(d));
-        case MathFn::Tan: return unless(std::isinf(d), std::tan(d));
-        case MathFn::Erf: return std::erf(d);
-        case MathFn::Fabs: return std::fabs(d);
-        case MathFn::Sqrt: return unless(d < 0.0, std::sqrt(d));
-        case MathFn::Log2: return unless(d <= 0.0, std::log2(d));
-        case MathFn::Asin: return unless(!(std::fabs(d) <= 1.0), std::asin(d));
-        case MathFn::Acos: return unless(!(std::fabs(d) <= 1.0), std::acos(d));
-        case MathFn::Atan: return std::atan(d);
-        case MathFn::Sinh: return finite_or_none(std::sinh(d));
-        case MathFn::Cosh: return finite_or_none(std::cosh(d));
-        case MathFn::Tanh: return std::tanh(d);
-        case MathFn::Erfc: return std::erfc(d);
-        case MathFn::Expm1: return finite_or_none(std::expm1(d));
-        case MathFn::Log10: return unless(d <= 0.0, std::log10(d));
-        case MathFn::Log1p: return unless(d <= -1.0, std::log1p(d));
-        case MathFn::Asinh: return std::asinh(d);
-        case MathFn::Acosh: return unless(d < 1.0, std::acosh(d));
-        case MathFn::Atanh: return unless(std::fabs(d) >= 1.0, std::atanh(d));
-        case MathFn::Gamma: return checked(math_gamma(d));
-        case MathFn::Lgamma: return checked(math_lgamma(d));
-        case MathFn::Radians: return d * kRadiansPerDegree;
-        case MathFn::Degrees: return d * kDegreesPerRadian;
-        default: return std::nullopt;
-    }
 }
 
 PyResult math_call(MathFn fn, const PyValue& x) {
