@@ -22,6 +22,21 @@ const PyValue k_i0 = int_value(0);
 // Which sign of the residual at the midpoint moves the lower end up.
 enum class LowerEndMoves { WhenNegative, WhenPositive };
 
+// Whether the residual at mid moves the lower end, through the runtime: the
+// kernel's value when it gave one (the budget was short for the comparison's
+// work unit), else the runtime call; then the comparison with 0.
+Result<bool> moves_lower_by_runtime(const PyValue& residual, const PyValue& mid, std::optional<double> fast,
+                                    LowerEndMoves rule) {
+    PyValue s;
+    if (fast) {
+        s = float_value(*fast);
+    } else {
+        QV_TRY(s, py_call(residual, mid));
+    }
+    if (rule == LowerEndMoves::WhenNegative) return py_lt(s, k_i0);
+    return py_lt(k_i0, s);
+}
+
 // Bisection of the bracket [lo, hi] over the residual function value: at
 // most 200 halvings, each at mid = 0.5 * (lo + hi); the loop ends at once
 // when mid equals an end (the bracket cannot be halved any further). A zero
@@ -30,7 +45,43 @@ enum class LowerEndMoves { WhenNegative, WhenPositive };
 PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndMoves rule,
                       int64_t& halvings) {
     halvings = 0;
-    for (int i = 0; i < 200; ++i) {
+    int i = 0;
+    bool ended = false;
+    // While the ends are floats, the residual has a float kernel and the
+    // budget has room, the halvings run on plain doubles with the same
+    // operations and work units as the runtime loop below (a residual the
+    // kernel cannot give comes from the runtime call). When the budget is
+    // short for a midpoint, the runtime loop takes over at that halving.
+    const FuncObj* fn = residual.is(Tag::Function) ? residual.func() : nullptr;
+    if (fn != nullptr && fn->float_fn != nullptr && lo.is(Tag::Float) && hi.is(Tag::Float) &&
+        k_f0_5.is(Tag::Float)) {
+        double l = lo.as_float();
+        double h = hi.as_float();
+        for (; i < 200; ++i) {
+            if (!work_charge(2)) break;
+            const double mid = k_f0_5.as_float() * (l + h);
+            if (mid == l || mid == h) {
+                ended = true;
+                break;
+            }
+            ++halvings;
+            const std::optional<double> fast = fn->float_fn(fn->float_data, mid);
+            bool move_lower = false;
+            if (fast && work_charge(1)) {
+                move_lower = rule == LowerEndMoves::WhenNegative ? *fast < 0.0 : 0.0 < *fast;
+            } else {
+                QV_TRY(move_lower, moves_lower_by_runtime(residual, float_value(mid), fast, rule));
+            }
+            if (move_lower) {
+                l = mid;
+            } else {
+                h = mid;
+            }
+        }
+        lo = float_value(l);
+        hi = float_value(h);
+    }
+    for (; i < 200 && !ended; ++i) {
         // mid = 0.5 * (lo + hi): on floats, the two operations and their two
         // work units without boxing the sum.
         PyValue mid;
@@ -59,17 +110,7 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
         if (fast && work_charge(1)) {
             move_lower = rule == LowerEndMoves::WhenNegative ? *fast < 0.0 : 0.0 < *fast;
         } else {
-            PyValue s;
-            if (fast) {
-                s = float_value(*fast);
-            } else {
-                QV_TRY(s, py_call(residual, mid));
-            }
-            if (rule == LowerEndMoves::WhenNegative) {
-                QV_TRY(move_lower, py_lt(s, k_i0));
-            } else {
-                QV_TRY(move_lower, py_lt(k_i0, s));
-            }
+            QV_TRY(move_lower, moves_lower_by_runtime(residual, mid, fast, rule));
         }
         if (move_lower) {
             lo = std::move(mid);
