@@ -14,10 +14,10 @@
 #include "engine.hpp"
 #include "json.hpp"
 #include "lib.hpp"
+#include "worked_requests.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -63,21 +63,9 @@ void solve_record(benchmark::State& state, const std::string& text) {
 }
 
 const bool registered = [] {
-    const qv::Model& model = qv::builtin_model();
-    std::set<std::string> seen;
-    for (const qv::JsonValue& form : model.forms) {
-        const qv::JsonValue* outcome = qv::json_find(form, "outcome");
-        const qv::JsonValue* key = qv::json_find(form, "key");
-        const qv::JsonValue* inputs = qv::json_find(form, "inputs");
-        if (!outcome || outcome->text != "SOLVED" || !key || !inputs) continue;
-        if (!seen.insert(key->text).second) continue;
-        qv::JsonValue request = qv::json_object();
-        qv::json_set(request, "op", qv::json_string("solve"));
-        qv::json_set(request, "key", *key);
-        qv::json_set(request, "inputs", *inputs);
-        const std::string text = qv::json_write(request);
-        benchmark::RegisterBenchmark(("solve/" + key->text).c_str(), solve_line, text);
-        benchmark::RegisterBenchmark(("solve_record/" + key->text).c_str(), solve_record, text);
+    for (const bench::WorkedRequest& r : bench::worked_requests(qv::builtin_model())) {
+        benchmark::RegisterBenchmark(("solve/" + r.key).c_str(), solve_line, r.line);
+        benchmark::RegisterBenchmark(("solve_record/" + r.key).c_str(), solve_record, r.line);
     }
     return true;
 }();

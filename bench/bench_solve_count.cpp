@@ -8,6 +8,7 @@
 #include "builtin.hpp"
 #include "engine.hpp"
 #include "json.hpp"
+#include "worked_requests.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +19,8 @@ int main(int argc, char** argv) {
     const long n = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000;
     const qv::Model& model = qv::builtin_model();
     std::string line;
-    for (const qv::JsonValue& form : model.forms) {
-        const qv::JsonValue* outcome = qv::json_find(form, "outcome");
-        const qv::JsonValue* k = qv::json_find(form, "key");
-        const qv::JsonValue* inputs = qv::json_find(form, "inputs");
-        if (!outcome || outcome->text != "SOLVED" || !k || k->text != key || !inputs) continue;
-        qv::JsonValue request = qv::json_object();
-        qv::json_set(request, "op", qv::json_string("solve"));
-        qv::json_set(request, "key", *k);
-        qv::json_set(request, "inputs", *inputs);
-        line = qv::json_write(request);
-        break;
+    for (const bench::WorkedRequest& r : bench::worked_requests(model)) {
+        if (r.key == key) line = r.line;
     }
     if (line.empty()) {
         std::fprintf(stderr, "no stored SOLVED request for %s\n", key.c_str());

@@ -12,6 +12,7 @@
 #include "builtin.hpp"
 #include "engine.hpp"
 #include "json.hpp"
+#include "worked_requests.hpp"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -112,26 +112,15 @@ int main(int argc, char** argv) {
     const char* dir = mkdtemp(dir_template);
     if (dir == nullptr) return 2;
 
-    const qv::Model& model = qv::builtin_model();
-    std::set<std::string> seen;
     std::vector<double> ratios;
     std::printf("%-40s %12s %12s %8s\n", "capability", "qvjson us", "python us", "ratio");
-    for (const qv::JsonValue& form : model.forms) {
-        const qv::JsonValue* outcome = qv::json_find(form, "outcome");
-        const qv::JsonValue* key = qv::json_find(form, "key");
-        const qv::JsonValue* inputs = qv::json_find(form, "inputs");
-        if (!outcome || outcome->text != "SOLVED" || !key || !inputs) continue;
-        if (!seen.insert(key->text).second) continue;
-        qv::JsonValue request = qv::json_object();
-        qv::json_set(request, "op", qv::json_string("solve"));
-        qv::json_set(request, "key", *key);
-        qv::json_set(request, "inputs", *inputs);
-        const std::string line = qv::json_write(request);
+    for (const bench::WorkedRequest& r : bench::worked_requests(qv::builtin_model())) {
+        const std::string& line = r.line;
         const double engine = per_request({qvjson}, line, 10000, dir);
         const double python = python_per_request(script, line, 2000, dir);
         const double ratio = engine > 0 ? python / engine : 0.0;
         ratios.push_back(ratio);
-        std::printf("%-40s %12.2f %12.2f %8.1f\n", key->text.c_str(), engine * 1e6, python * 1e6, ratio);
+        std::printf("%-40s %12.2f %12.2f %8.1f\n", r.key.c_str(), engine * 1e6, python * 1e6, ratio);
         std::fflush(stdout);
     }
     std::sort(ratios.begin(), ratios.end());

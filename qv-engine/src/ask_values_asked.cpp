@@ -22,6 +22,8 @@ void insert_all(WordSet& set, std::vector<std::string> words) {
     for (std::string& w : words) string_set_insert(set, std::move(w));
 }
 
+}  // namespace
+
 void insert_symbol_pieces(WordSet& set, const std::string& symbol) {
     const std::string lower = lower_text(symbol);
     size_t from = 0;
@@ -32,6 +34,8 @@ void insert_symbol_pieces(WordSet& set, const std::string& symbol) {
         from = bar + 1;
     }
 }
+
+namespace {
 
 bool stop_or_list_noun(std::string_view w) { return is_stop_word(w) || is_list_noun(w); }
 

@@ -40,14 +40,7 @@ bool fits(const MatchState& s, const Position& p, const InputSpec& input) {
 WordSet output_word_set(const OutputSpec& out) {
     WordSet set;
     for (std::string& w : text_words(out.meaning)) string_set_insert(set, std::move(w));
-    const std::string lower = lower_text(out.symbol);
-    size_t from = 0;
-    while (from <= lower.size()) {
-        size_t bar = lower.find('_', from);
-        if (bar == std::string::npos) bar = lower.size();
-        if (bar > from) string_set_insert(set, canonical_word(std::string_view(lower).substr(from, bar - from)));
-        from = bar + 1;
-    }
+    insert_symbol_pieces(set, out.symbol);
     return set;
 }
 

@@ -37,6 +37,8 @@ struct MatchState {
 const Kind* input_kind(const MatchState& s, const InputSpec& input);
 // A kind the model holds whose exponents are not all zero.
 bool kind_dimensioned(const Kind* kind);
+// Inserts the canonical form of each '_'-separated piece of a lower-cased symbol.
+void insert_symbol_pieces(WordSet& set, const std::string& symbol);
 
 void place_explicit_assignments(MatchState& s);  // phase 2
 void place_lists(MatchState& s);                 // phase 3

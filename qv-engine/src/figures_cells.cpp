@@ -45,14 +45,8 @@ std::optional<DrawnFigure> draw_matrix_cells(const FigureContext& context) {
 
 std::optional<DrawnFigure> draw_letter_shifts(const FigureContext& context) {
     for (const InputEntry& entry : context.inputs) {
-        bool is_text = false;
-        for (const FormInput& f : context.form_inputs) {
-            if (f.symbol == entry.name) {
-                is_text = f.type == "text";
-                break;
-            }
-        }
-        if (!is_text) continue;
+        const FormInput* form = form_input_of(context, entry.name);
+        if (!form || form->type != "text") continue;
         std::optional<std::string> text = figure_input_text(entry.value);
         if (!text) continue;
         const std::string in = letters_of(*text);

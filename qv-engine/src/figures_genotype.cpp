@@ -66,13 +66,7 @@ std::string genotype_with_gene(const std::vector<std::pair<char, char>>& genes, 
 std::vector<GenotypeInput> genotype_inputs(const FigureContext& context) {
     std::vector<GenotypeInput> out;
     for (const InputEntry& entry : context.inputs) {
-        const FormInput* form = nullptr;
-        for (const FormInput& f : context.form_inputs) {
-            if (f.symbol == entry.name) {
-                form = &f;
-                break;
-            }
-        }
+        const FormInput* form = form_input_of(context, entry.name);
         if (!form) continue;
         std::optional<std::string> text = figure_input_text(entry.value);
         if (!text || form->type != "text") continue;

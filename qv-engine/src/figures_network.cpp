@@ -32,13 +32,6 @@ struct EdgeList {
     bool from_input = false;
 };
 
-const FormInput* first_form_input(const FigureContext& context, std::string_view symbol) {
-    for (const FormInput& f : context.form_inputs) {
-        if (f.symbol == symbol) return &f;
-    }
-    return nullptr;
-}
-
 // A JSON string's text, any other value's compact JSON.
 std::string edge_end_text(const JsonValue& v) { return v.is_string() ? v.text : json_write(v); }
 
@@ -46,7 +39,7 @@ std::string edge_end_text(const JsonValue& v) { return v.is_string() ? v.text : 
 std::optional<EdgeList> find_edges(const FigureContext& context) {
     EdgeList list;
     for (const InputEntry& entry : context.inputs) {
-        const FormInput* form = first_form_input(context, entry.name);
+        const FormInput* form = form_input_of(context, entry.name);
         if (!form || form->type != "edges" || !form->spec) continue;
         Result<CoercedValue> v = coerce_input(*form->spec, entry.value);
         if (!v.ok() || v.value().tag != CoercedTag::Edges) continue;
@@ -86,7 +79,7 @@ std::optional<std::vector<std::pair<double, double>>> matrix_coordinates(const F
                                                                         const std::vector<std::string>& nodes) {
     std::optional<std::vector<std::pair<double, double>>> found;
     for (const InputEntry& entry : context.inputs) {
-        const FormInput* form = first_form_input(context, entry.name);
+        const FormInput* form = form_input_of(context, entry.name);
         if (!form || form->type != "matrix" || !form->spec) continue;
         Result<CoercedValue> v = coerce_input(*form->spec, entry.value);
         if (!v.ok() || v.value().tag != CoercedTag::Matrix) continue;
@@ -143,14 +136,6 @@ std::vector<std::string> split_pieces(std::string_view text) {
         }
     }
     return pieces;
-}
-
-void append_attr(std::string& body, std::string_view name, double v) {
-    body += ' ';
-    body += name;
-    body += "=\"";
-    append_fixed1(body, v);
-    body += '"';
 }
 
 }  // namespace
@@ -214,7 +199,7 @@ std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& 
     std::vector<std::string> ringed;
     for (const InputEntry& entry : context.inputs) {
         if (entry.name == list.source) continue;
-        const FormInput* form = first_form_input(context, entry.name);
+        const FormInput* form = form_input_of(context, entry.name);
         if (!form) continue;
         const std::string text = figure_input_text(entry.value).value_or("");
         std::vector<std::string> pieces;

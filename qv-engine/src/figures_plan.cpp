@@ -272,13 +272,6 @@ void sort_axes_by_score(std::vector<InputAxis>& axes) {
     }
 }
 
-const FormInput* form_input_of(const FigureContext& context, std::string_view symbol) {
-    for (const FormInput& f : context.form_inputs) {
-        if (f.symbol == symbol) return &f;
-    }
-    return nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // The figure-makers in their fixed order
 // ---------------------------------------------------------------------------
@@ -397,6 +390,13 @@ constexpr FigureStep kFigureSteps[] = {
 };
 
 }  // namespace
+
+const FormInput* form_input_of(const FigureContext& context, std::string_view symbol) {
+    for (const FormInput& f : context.form_inputs) {
+        if (f.symbol == symbol) return &f;
+    }
+    return nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // The choice of outputs and inputs

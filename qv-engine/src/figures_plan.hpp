@@ -16,7 +16,8 @@
 //   make_sample_inputs, inputs_with_text          - a sample point's inputs
 //   output_rows                                   - an answer's outputs as rows
 //   sample_range, sample_values                   - the values of a varied input
-//   choose_series, build_form_inputs, build_input_axes, probe_axes - the choice of figures
+//   choose_series, build_form_inputs, form_input_of,
+//   build_input_axes, probe_axes                  - the choice of figures
 #pragma once
 
 #include "ask_reader_words.hpp"
@@ -147,6 +148,8 @@ std::vector<double> sample_values(const InputAxis& axis, uint64_t n);
 std::vector<OutputRef> choose_series(const std::vector<OutputRow>& rows, std::string_view primary);
 // The capability's inputs as FormInputs (procedure inputs or formula symbols).
 std::vector<FormInput> build_form_inputs(const Model& model, std::string_view key);
+// The first of the context's form inputs named `symbol`, or none.
+const FormInput* form_input_of(const FigureContext& context, std::string_view symbol);
 // The inputs (or elements of inputs) a figure may vary, before probing.
 std::vector<InputAxis> build_input_axes(const FigureContext& context, uint64_t remaining);
 // Probes the axes with sample solves, drops those that change nothing and

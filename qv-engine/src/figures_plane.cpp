@@ -27,15 +27,8 @@ struct PlaneVector {
     bool answer = false;
 };
 
-const FormInput* first_form_input(const FigureContext& context, std::string_view symbol) {
-    for (const FormInput& f : context.form_inputs) {
-        if (f.symbol == symbol) return &f;
-    }
-    return nullptr;
-}
-
 std::optional<CoercedValue> coerced_of(const FigureContext& context, const InputEntry& entry) {
-    const FormInput* form = first_form_input(context, entry.name);
+    const FormInput* form = form_input_of(context, entry.name);
     if (!form || !form->spec) return std::nullopt;
     Result<CoercedValue> v = coerce_input(*form->spec, entry.value);
     if (!v.ok()) return std::nullopt;
@@ -274,7 +267,7 @@ std::optional<DrawnFigure> draw_vectors(const FigureContext& context, const std:
                 }
                 return {};
             }
-            const FormInput* form = first_form_input(context, v.name);
+            const FormInput* form = form_input_of(context, v.name);
             return form ? form->unit : std::string();
         };
         const PlaneVector& first_answer = *std::find_if(all.begin(), all.end(), [](const PlaneVector& v) { return v.answer; });

@@ -24,14 +24,8 @@ struct TextInput {
 std::vector<TextInput> letter_text_inputs(const FigureContext& context) {
     std::vector<TextInput> out;
     for (const InputEntry& entry : context.inputs) {
-        bool is_text = false;
-        for (const FormInput& f : context.form_inputs) {
-            if (f.symbol == entry.name) {
-                is_text = f.type == "text";
-                break;
-            }
-        }
-        if (!is_text) continue;
+        const FormInput* form = form_input_of(context, entry.name);
+        if (!form || form->type != "text") continue;
         std::optional<std::string> text = figure_input_text(entry.value);
         if (!text) continue;
         const uint64_t n = char_count(*text);

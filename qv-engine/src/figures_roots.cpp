@@ -71,14 +71,6 @@ void widen(double& lo, double& hi) {
     }
 }
 
-void append_attr(std::string& body, std::string_view name, double v) {
-    body += ' ';
-    body += name;
-    body += "=\"";
-    append_fixed1(body, v);
-    body += '"';
-}
-
 }  // namespace
 
 std::optional<DrawnFigure> draw_complex_roots(FigurePlan& plan, const FigureContext& context,

@@ -278,6 +278,14 @@ void append_fixed1(std::string& out, double x) {
     out.append(buf, r.ptr);
 }
 
+void append_attr(std::string& out, std::string_view name, double x) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    append_fixed1(out, x);
+    out += '"';
+}
+
 std::string fixed1(double x) {
     std::string out;
     append_fixed1(out, x);

@@ -18,7 +18,7 @@
 //   split_leading_number                         - number and unit in an input text
 //   AssignmentEntry, read_assignment             - truth values written as 'a=1, b=0'
 //   VariableOccurrence, FormulaScan, scan_formula - the variables of a boolean formula
-//   fixed1                                       - a pixel position with one decimal
+//   fixed1, append_attr                          - a pixel position with one decimal
 #pragma once
 
 #include "json.hpp"
@@ -133,6 +133,8 @@ std::optional<FormulaScan> scan_formula(std::string_view text);
 
 // x with exactly one digit after the point ("96.0", "-3.5").
 void append_fixed1(std::string& out, double x);
+// Appends ' name="x"' with x written by append_fixed1.
+void append_attr(std::string& out, std::string_view name, double x);
 std::string fixed1(double x);
 
 // Appends the shortest round-trip text of x, integers without a point
