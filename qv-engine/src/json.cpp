@@ -484,84 +484,117 @@ constexpr double kExactPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 
 }  // namespace
 
-std::optional<double> decimal_to_f64(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t body = i;
-    // Decimal exponent of the first non-zero mantissa digit, counted so that
-    // a value of that digit times 10^lead; used only to tell an overflow from
-    // an underflow when the value lies beyond the double range.
+namespace {
+
+// The decimal exponent of the first non-zero digit of a mantissa written as
+// int_digits digits, a point and frac_digits digits (the point absent when
+// frac_digits is zero): 2 for "123", -3 for "0.001". Used only to tell an
+// overflow from an underflow when the value lies beyond the double range.
+int64_t leading_exponent(const char* digits, std::size_t int_digits, std::size_t frac_digits) {
     int64_t lead = 0;
     bool nonzero = false;
-    std::size_t int_digits = 0;
-    std::size_t frac_digits = 0;
-    uint64_t w = 0;  // the digits as an integer; meaningful for at most 19 of them
-    while (i < n && is_digit(text[i])) {
+    for (std::size_t k = 0; k < int_digits; ++k) {
         if (nonzero) {
             ++lead;
-        } else if (text[i] != '0') {
+        } else if (digits[k] != '0') {
             nonzero = true;
         }
-        w = w * 10 + static_cast<uint64_t>(text[i] - '0');
-        ++int_digits;
-        ++i;
     }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && is_digit(text[i])) {
-            if (!nonzero) {
-                --lead;
-                if (text[i] != '0') nonzero = true;
-            }
-            w = w * 10 + static_cast<uint64_t>(text[i] - '0');
-            ++frac_digits;
-            ++i;
+    const char* frac = digits + int_digits + 1;
+    for (std::size_t k = 0; k < frac_digits && !nonzero; ++k) {
+        --lead;
+        if (frac[k] != '0') nonzero = true;
+    }
+    return lead;
+}
+
+}  // namespace
+
+std::optional<double> decimal_prefix_to_f64(std::string_view text, std::size_t& end) {
+    const char* const begin = text.data();
+    const char* const stop = begin + text.size();
+    const char* p = begin;
+    bool negative = false;
+    if (p < stop && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* const body = p;
+    uint64_t w = 0;  // the digits as an integer; meaningful for at most 19 of them
+    while (p < stop && is_digit(*p)) {
+        w = w * 10 + static_cast<uint64_t>(*p - '0');
+        ++p;
+    }
+    const auto int_digits = static_cast<std::size_t>(p - body);
+    std::size_t frac_digits = 0;
+    if (p < stop && *p == '.') {
+        const char* const frac = p + 1;
+        const char* f = frac;
+        while (f < stop && is_digit(*f)) {
+            w = w * 10 + static_cast<uint64_t>(*f - '0');
+            ++f;
         }
+        frac_digits = static_cast<std::size_t>(f - frac);
+        if (int_digits + frac_digits != 0) p = f;
     }
     if (int_digits + frac_digits == 0) return std::nullopt;
+    // An exponent belongs to the number only when digits follow its letter
+    // and optional sign.
     int64_t exponent = 0;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
+    if (p < stop && (*p == 'e' || *p == 'E')) {
+        const char* e = p + 1;
         bool exp_negative = false;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            exp_negative = text[i] == '-';
-            ++i;
+        if (e < stop && (*e == '+' || *e == '-')) {
+            exp_negative = *e == '-';
+            ++e;
         }
-        if (i == n || !is_digit(text[i])) return std::nullopt;
-        while (i < n && is_digit(text[i])) {
-            if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (text[i] - '0');
-            ++i;
+        if (e < stop && is_digit(*e)) {
+            while (e < stop && is_digit(*e)) {
+                if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (*e - '0');
+                ++e;
+            }
+            if (exp_negative) exponent = -exponent;
+            p = e;
         }
-        if (exp_negative) exponent = -exponent;
     }
-    if (i != n) return std::nullopt;
-    if (!nonzero) return negative ? -0.0 : 0.0;
+    end = static_cast<std::size_t>(p - begin);
 
-    // At most 19 digits whose integer is exact in a double, scaled by a power
-    // of ten that is too: one correctly rounded operation gives the nearest
-    // double, as the full reader would.
-    if (int_digits + frac_digits <= 19) {
+    const std::size_t digit_count = int_digits + frac_digits;
+    if (digit_count <= 19) {
+        // w holds the digits exactly: zero when they are all zeros.
+        if (w == 0) return negative ? -0.0 : 0.0;
+        // At most 19 digits whose integer is exact in a double, scaled by a
+        // power of ten that is too: one correctly rounded operation gives the
+        // nearest double, as the full reader would.
         const int64_t scale = exponent - static_cast<int64_t>(frac_digits);
         if (w <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
             const double digits = static_cast<double>(w);
             const double value = scale >= 0 ? digits * kExactPow10[scale] : digits / kExactPow10[-scale];
             return negative ? -value : value;
         }
+    } else {
+        bool nonzero = false;
+        for (const char* d = body; d < body + digit_count + (frac_digits != 0 ? 1 : 0) && !nonzero; ++d) {
+            nonzero = *d >= '1' && *d <= '9';
+        }
+        if (!nonzero) return negative ? -0.0 : 0.0;
     }
 
     double value = 0.0;
-    auto r = std::from_chars(text.data() + body, text.data() + n, value, std::chars_format::general);
+    auto r = std::from_chars(body, p, value, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
-        value = lead + exponent > 0 ? HUGE_VAL : 0.0;
-    } else if (r.ec != std::errc() || r.ptr != text.data() + n) {
+        value = leading_exponent(body, int_digits, frac_digits) + exponent > 0 ? HUGE_VAL : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != p) {
         return std::nullopt;
     }
     return negative ? -value : value;
+}
+
+std::optional<double> decimal_to_f64(std::string_view text) {
+    std::size_t end = 0;
+    std::optional<double> x = decimal_prefix_to_f64(text, end);
+    if (!x || end != text.size()) return std::nullopt;
+    return x;
 }
 
 std::optional<int64_t> decimal_to_i64(std::string_view text) {

@@ -13,7 +13,8 @@
 //   JsonRepeatedKeys, json_parse                - the reader (line and column in its messages)
 //   json_write, json_write_to, json_quote_to    - the compact writer
 //   json_equal, json_equal_any_order            - structural equality (numbers by text)
-//   decimal_to_f64, decimal_to_i64, decimal_to_u64 - number texts as machine numbers
+//   decimal_to_f64, decimal_prefix_to_f64,
+//   decimal_to_i64, decimal_to_u64              - number texts as machine numbers
 #pragma once
 
 #include "py_value.hpp"
@@ -159,6 +160,11 @@ bool json_equal_any_order(const JsonValue& a, const JsonValue& b);
 // infinity, one below it a zero, each with the text's sign. Nothing when the
 // text is not of that form (no white space, no "inf" or "nan").
 std::optional<double> decimal_to_f64(std::string_view text);
+// The longest decimal number text at the start of text (the grammar of
+// decimal_to_f64; an exponent letter without digits after it is left out),
+// read as decimal_to_f64 reads it; `end` is set to the bytes it takes.
+// Nothing, and `end` untouched, when no number starts the text.
+std::optional<double> decimal_prefix_to_f64(std::string_view text, std::size_t& end);
 // The text as a signed 64-bit integer: an optional "+" or "-", then decimal
 // digits only, in range.
 std::optional<int64_t> decimal_to_i64(std::string_view text);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 
 namespace qv {
@@ -117,42 +118,74 @@ const JsonValue kJsonNull = json_null();
 const JsonValue kJsonTrue = json_bool(true);
 const JsonValue kJsonFalse = json_bool(false);
 
+// JSON's white space between tokens.
+bool json_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// a and b hold the same bytes; short texts (input symbols) compared in line.
+bool same_bytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// text is the ASCII word w.
+template <std::size_t N>
+bool is_word(std::string_view text, const char (&w)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), w, N - 1) == 0;
+}
+
 // A strict reader of the plain request shape over the text; every method
 // returns false for text it does not take (not only for invalid JSON).
 struct InPlaceReader {
-    std::string_view text;
-    std::size_t at = 0;
+    const char* p;
+    const char* end;
 
-    char peek() const { return at < text.size() ? text[at] : '\0'; }
-    void skip_space() {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
-            ++at;
+    char peek() const { return p < end ? *p : '\0'; }
+    // A compact line has no space between tokens: one test then.
+    [[gnu::always_inline]] void skip_space() {
+        if (p < end && static_cast<unsigned char>(*p) <= ' ') {
+            while (p < end && json_space(static_cast<unsigned char>(*p))) ++p;
         }
     }
     bool take(char c) {
-        if (peek() != c) return false;
-        ++at;
+        if (p == end || *p != c) return false;
+        ++p;
         return true;
     }
 
-    // One continuation byte in [lo, hi] at `at`.
+    // One continuation byte in [lo, hi].
     bool continuation(unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-        if (at >= text.size()) return false;
-        const auto c = static_cast<unsigned char>(text[at]);
+        if (p == end) return false;
+        const auto c = static_cast<unsigned char>(*p);
         if (c < lo || c > hi) return false;
-        ++at;
+        ++p;
         return true;
+    }
+
+    // The rest of a well-formed UTF-8 sequence whose lead byte c (at least
+    // 0x80) was just taken.
+    bool utf8_rest(unsigned char c) {
+        if (c >= 0xC2 && c <= 0xDF) return continuation();
+        if (c == 0xE0) return continuation(0xA0) && continuation();
+        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return continuation() && continuation();
+        if (c == 0xED) return continuation(0x80, 0x9F) && continuation();
+        if (c == 0xF0) return continuation(0x90) && continuation() && continuation();
+        if (c >= 0xF1 && c <= 0xF3) return continuation() && continuation() && continuation();
+        if (c == 0xF4) return continuation(0x80, 0x8F) && continuation() && continuation();
+        return false;
     }
 
     // Skips bytes that stand for themselves in a string: ASCII other than
     // the quote, the backslash and the control characters; eight at a time.
-    void skip_plain() {
+    [[gnu::always_inline]] void skip_plain() {
         if constexpr (std::endian::native == std::endian::little) {
             constexpr uint64_t ones = 0x0101010101010101ULL;
             constexpr uint64_t highs = 0x8080808080808080ULL;
-            while (text.size() - at >= 8) {
+            while (end - p >= 8) {
                 uint64_t w = 0;
-                std::memcpy(&w, text.data() + at, sizeof w);
+                std::memcpy(&w, p, sizeof w);
                 const uint64_t q = w ^ (ones * static_cast<unsigned char>('"'));
                 const uint64_t b = w ^ (ones * static_cast<unsigned char>('\\'));
                 // The lowest marked byte is exact: a control, quote or
@@ -160,82 +193,80 @@ struct InPlaceReader {
                 const uint64_t marks = ((w - ones * 0x20) & ~w & highs) | ((q - ones) & ~q & highs) |
                                        ((b - ones) & ~b & highs) | (w & highs);
                 if (marks != 0) {
-                    at += static_cast<std::size_t>(std::countr_zero(marks) >> 3);
+                    p += std::countr_zero(marks) >> 3;
                     return;
                 }
-                at += 8;
+                p += 8;
             }
         }
-        while (at < text.size()) {
-            const auto c = static_cast<unsigned char>(text[at]);
+        while (p < end) {
+            const auto c = static_cast<unsigned char>(*p);
             if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return;
-            ++at;
+            ++p;
         }
     }
 
-    // A string without escapes or control characters, in valid UTF-8.
-    bool string(std::string_view& out) {
+    // A string without escapes or control characters, in valid UTF-8. The
+    // usual string, plain ASCII, is read in line; others go on in
+    // string_rest.
+    [[gnu::always_inline]] bool string(std::string_view& out) {
         if (!take('"')) return false;
-        const std::size_t start = at;
-        for (;;) {
-            skip_plain();
-            if (at >= text.size()) return false;
-            const auto c = static_cast<unsigned char>(text[at]);
-            if (c == '"') break;
-            if (c == '\\' || c < 0x20) return false;
-            ++at;
-            if (c < 0x80) continue;
-            bool ok = false;
-            if (c >= 0xC2 && c <= 0xDF) {
-                ok = continuation();
-            } else if (c == 0xE0) {
-                ok = continuation(0xA0) && continuation();
-            } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-                ok = continuation() && continuation();
-            } else if (c == 0xED) {
-                ok = continuation(0x80, 0x9F) && continuation();
-            } else if (c == 0xF0) {
-                ok = continuation(0x90) && continuation() && continuation();
-            } else if (c >= 0xF1 && c <= 0xF3) {
-                ok = continuation() && continuation() && continuation();
-            } else if (c == 0xF4) {
-                ok = continuation(0x80, 0x8F) && continuation() && continuation();
-            }
-            if (!ok) return false;
+        const char* const start = p;
+        skip_plain();
+        if (p < end && *p == '"') {
+            out = std::string_view(start, static_cast<std::size_t>(p - start));
+            ++p;
+            return true;
         }
-        out = text.substr(start, at - start);
-        ++at;
+        return string_rest(start, out);
+    }
+
+    // The string that starts at start, from the first byte skip_plain
+    // stopped at.
+    [[gnu::noinline]] bool string_rest(const char* start, std::string_view& out) {
+        for (;;) {
+            if (p == end) return false;
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '"') break;
+            if (c < 0x80) return false;  // a backslash or a control character
+            ++p;
+            if (!utf8_rest(c)) return false;
+            skip_plain();
+        }
+        out = std::string_view(start, static_cast<std::size_t>(p - start));
+        ++p;
         return true;
     }
 
     bool digits() {
-        const std::size_t start = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-        return at > start;
+        const char* const start = p;
+        while (p < end && *p >= '0' && *p <= '9') ++p;
+        return p > start;
     }
 
     // A number in the JSON grammar; its text.
     bool number(std::string_view& out) {
-        const std::size_t start = at;
+        const char* const start = p;
         take('-');
         if (peek() == '0') {
-            ++at;
+            ++p;
         } else if (!digits()) {
             return false;
         }
         if (take('.') && !digits()) return false;
         if (peek() == 'e' || peek() == 'E') {
-            ++at;
+            ++p;
             if (!take('+')) take('-');
             if (!digits()) return false;
         }
-        out = text.substr(start, at - start);
+        out = std::string_view(start, static_cast<std::size_t>(p - start));
         return true;
     }
 
-    bool word(std::string_view w) {
-        if (text.substr(at, w.size()) != w) return false;
-        at += w.size();
+    template <std::size_t N>
+    bool word(const char (&w)[N]) {
+        if (static_cast<std::size_t>(end - p) < N - 1 || std::memcmp(p, w, N - 1) != 0) return false;
+        p += N - 1;
         return true;
     }
 
@@ -281,11 +312,11 @@ struct InPlaceReader {
         if (take('}')) return true;
         for (;;) {
             if (out.input_count == kInPlaceInputs) return false;
-            InputView& v = out.inputs[out.input_count];
+            InputView& v = *::new (&out.slots.items[out.input_count]) InputView{};
             skip_space();
             if (!string(v.name)) return false;
             for (std::size_t i = 0; i < out.input_count; ++i) {
-                if (out.inputs[i].name == v.name) return false;
+                if (same_bytes(out.slots.items[i].name, v.name)) return false;
             }
             skip_space();
             if (!take(':')) return false;
@@ -305,7 +336,7 @@ bool read_solve_request_in_place(std::string_view text, SolveRequestView& out) {
     out.key = std::string_view();
     out.target.reset();
     out.input_count = 0;
-    InPlaceReader r{text};
+    InPlaceReader r{text.data(), text.data() + text.size()};
     r.skip_space();
     if (!r.take('{')) return false;
     bool seen_op = false, seen_key = false, seen_inputs = false, seen_target = false;
@@ -320,7 +351,7 @@ bool read_solve_request_in_place(std::string_view text, SolveRequestView& out) {
             if (!r.take(':')) return false;
             r.skip_space();
             InputView value;
-            if (name == "inputs") {
+            if (is_word(name, "inputs")) {
                 if (seen_inputs) return false;
                 seen_inputs = true;
                 if (r.peek() == '{') {
@@ -331,15 +362,15 @@ bool read_solve_request_in_place(std::string_view text, SolveRequestView& out) {
             } else {
                 if (!r.scalar(value)) return false;
                 const bool is_string = value.form == InputForm::Text;
-                if (name == "op") {
+                if (is_word(name, "op")) {
                     if (seen_op || !is_string) return false;
                     seen_op = true;
-                    op_is_solve = value.text == "solve";
-                } else if (name == "key") {
+                    op_is_solve = is_word(value.text, "solve");
+                } else if (is_word(name, "key")) {
                     if (seen_key) return false;
                     seen_key = true;
                     if (is_string) out.key = value.text;
-                } else if (name == "target") {
+                } else if (is_word(name, "target")) {
                     if (seen_target) return false;
                     seen_target = true;
                     if (is_string) out.target = value.text;
@@ -351,7 +382,7 @@ bool read_solve_request_in_place(std::string_view text, SolveRequestView& out) {
         }
     }
     r.skip_space();
-    return r.at == text.size() && op_is_solve;
+    return r.p == r.end && op_is_solve;
 }
 
 // ---------------------------------------------------------------------------

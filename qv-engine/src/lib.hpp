@@ -103,10 +103,15 @@ inline constexpr std::size_t kInPlaceInputs = 16;
 struct SolveRequestView {
     std::string_view key;                 // empty when missing or not a string
     std::optional<std::string_view> target;
-    std::array<InputView, kInPlaceInputs> inputs{};
     std::size_t input_count = 0;
+    // The first input_count items are the inputs in the request's order;
+    // the reader makes each as it reads it (the rest stay unmade).
+    union Slots {
+        Slots() {}
+        InputView items[kInPlaceInputs];
+    } slots;
 
-    std::span<const InputView> input_list() const { return {inputs.data(), input_count}; }
+    std::span<const InputView> input_list() const { return {slots.items, input_count}; }
 };
 
 // Reads a request line in place when it is a JSON object whose "op" is the

@@ -179,6 +179,12 @@ struct Tokens {
 
 void skip_space(std::string_view s, size_t& i) {
     while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            if (!ascii_white_space(b)) return;
+            ++i;
+            continue;
+        }
         size_t j = i;
         if (!unicode_white_space(utf8_decode_loose_at(s, j))) return;
         i = j;
@@ -546,34 +552,13 @@ std::optional<NumberText> split_number_text(std::string_view text) {
 std::optional<NumberTextView> split_number_text_view(std::string_view text) {
     size_t i = 0;
     skip_space(text, i);
-    if (i >= text.size()) return std::nullopt;
-    const size_t start = i;
-    const auto at = [&](size_t k) -> char { return k < text.size() ? text[k] : '\0'; };
-    const auto digit = [&](size_t k) { return k < text.size() && is_ascii_digit(static_cast<unsigned char>(text[k])); };
-    if (at(i) == '+' || at(i) == '-') ++i;
-    if (digit(i)) {
-        while (digit(i)) ++i;
-        if (at(i) == '.') {
-            ++i;
-            while (digit(i)) ++i;
-        }
-    } else if (at(i) == '.' && digit(i + 1)) {
-        ++i;
-        while (digit(i)) ++i;
-    } else {
-        return std::nullopt;
-    }
-    if (at(i) == 'e' || at(i) == 'E') {
-        size_t k = i + 1;
-        if (at(k) == '+' || at(k) == '-') ++k;
-        if (digit(k)) {
-            while (digit(k)) ++k;
-            i = k;
-        }
-    }
-    const auto x = decimal_to_f64(text.substr(start, i - start));
+    // The number is the longest decimal text at i: a sign, digits with an
+    // optional point (".5" and "5." read), and an exponent only when digits
+    // follow its letter ("3.5e V" leaves "e V").
+    size_t used = 0;
+    const std::optional<double> x = decimal_prefix_to_f64(text.substr(i), used);
     if (!x) return std::nullopt;
-    return NumberTextView{*x, trim_unicode_space(text.substr(i))};
+    return NumberTextView{*x, trim_unicode_space(text.substr(i + used))};
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 //   utf8_decode_at, utf8_decode_loose_at   - one code point at a byte offset
 //   utf8_append                             - one code point appended as UTF-8
 //   char_count                              - code points of a UTF-8 text
-//   unicode_white_space, trim_unicode_space,
+//   unicode_white_space, ascii_white_space,
+//   trim_unicode_space,
 //   trim_leading_unicode_space              - Unicode White_Space
 //   unicode_uppercase, unicode_lowercase    - Unicode Uppercase / Lowercase properties
 //   append_upper_full, append_lower_full    - full case mappings of one code point
@@ -45,6 +46,9 @@ uint64_t char_count(std::string_view utf8);
 
 // Unicode White_Space.
 bool unicode_white_space(char32_t c);
+
+// Unicode White_Space among ASCII bytes: TAB..CR and SPACE.
+inline bool ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 // The text with Unicode white space removed from both ends (UTF-8 in and out).
 std::string_view trim_unicode_space(std::string_view text);
