@@ -14,17 +14,28 @@
 
 #include <array>
 #include <cmath>
+#include <new>
 #include <optional>
 
 namespace qv {
 
 namespace {
 
-const InputSpec* find_input(const Procedure& procedure, std::string_view symbol) {
-    for (const InputSpec& i : procedure.inputs) {
-        if (i.symbol == symbol) return &i;
+constexpr std::size_t kNoInput = static_cast<std::size_t>(-1);
+
+// The position of the first input whose symbol is `name`, or kNoInput. The
+// search starts at `from` and wraps around: requests mostly name the inputs
+// in the procedure's order, so the input after the last one found is
+// usually the one. Any input of the symbol leads to the first one of it.
+std::size_t input_position(const Procedure& procedure, const AnswerTexts& texts, std::string_view name,
+                           std::size_t from) {
+    const std::size_t n = procedure.inputs.size();
+    std::size_t j = from < n ? from : 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (same_name(procedure.inputs[j].symbol, name)) return texts.first_input[j];
+        j = j + 1 == n ? 0 : j + 1;
     }
-    return nullptr;
+    return kNoInput;
 }
 
 // "Vin (input voltage), Vout (output voltage), ..."
@@ -43,25 +54,33 @@ std::string inputs_list_text(const Procedure& procedure) {
 }
 
 // The coerced value of each input by position, made when the input is
-// given; a few in place.
+// given; a few in place, made only when given.
 struct CoercedSlots {
     static constexpr std::size_t kInline = 8;
-    std::array<std::optional<CoercedValue>, kInline> inline_values{};
+    union InlineValues {
+        InlineValues() {}
+        ~InlineValues() {}
+        CoercedValue items[kInline];
+    } inline_values;
     std::vector<std::optional<CoercedValue>> more;
     std::array<const CoercedValue*, kInline> inline_set{};
     std::vector<const CoercedValue*> more_set;
-    std::span<std::optional<CoercedValue>> values;
     std::span<const CoercedValue*> set;  // set[i]: input i's value once it has one
+    bool in_place;
 
-    explicit CoercedSlots(std::size_t n) {
-        if (n <= kInline) {
-            values = std::span<std::optional<CoercedValue>>(inline_values.data(), n);
+    explicit CoercedSlots(std::size_t n) : in_place(n <= kInline) {
+        if (in_place) {
             set = std::span<const CoercedValue*>(inline_set.data(), n);
         } else {
             more.resize(n);
             more_set.resize(n);
-            values = more;
             set = more_set;
+        }
+    }
+    ~CoercedSlots() {
+        if (!in_place) return;
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            if (set[i] != nullptr) inline_values.items[i].~CoercedValue();
         }
     }
     CoercedSlots(const CoercedSlots&) = delete;
@@ -69,18 +88,27 @@ struct CoercedSlots {
 
     // Input i's value becomes coerced_number(x).
     void put_number(std::size_t i, double x) {
-        std::optional<CoercedValue>& v = values[i];
-        if (!v) {
-            v.emplace();  // a new value has the Number tag and nothing else
+        CoercedValue* v = nullptr;
+        if (set[i] == nullptr) {
+            // A new value has the Number tag and nothing else.
+            v = in_place ? ::new (&inline_values.items[i]) CoercedValue() : &more[i].emplace();
         } else {
+            v = in_place ? &inline_values.items[i] : &*more[i];
             *v = CoercedValue{};
         }
         v->number = x;
-        set[i] = &*v;
+        set[i] = v;
     }
     void put(std::size_t i, CoercedValue value) {
-        values[i] = std::move(value);
-        set[i] = &*values[i];
+        CoercedValue* v = nullptr;
+        if (set[i] == nullptr) {
+            v = in_place ? ::new (&inline_values.items[i]) CoercedValue(std::move(value))
+                         : &more[i].emplace(std::move(value));
+        } else {
+            v = in_place ? &inline_values.items[i] : &*more[i];
+            *v = std::move(value);
+        }
+        set[i] = v;
     }
 };
 
@@ -148,9 +176,10 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
     CoercedSlots slots(procedure.inputs.size());
 
     // 1. Every entry, in request order; the first failing one decides.
+    std::size_t search_from = 0;
     for (const InputView& entry : inputs) {
-        const InputSpec* spec = find_input(procedure, entry.name);
-        if (!spec) {
+        const std::size_t at = input_position(procedure, texts, entry.name, search_from);
+        if (at == kNoInput) {
             std::string message = "'";
             message += entry.name;
             message += "' is not an input of ";
@@ -161,9 +190,10 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
             draft.built = failure_answer(k_outcome_invalid_input, std::move(message));
             return;
         }
-        const auto at = static_cast<std::size_t>(spec - procedure.inputs.data());
+        search_from = at + 1;
+        const InputSpec* spec = &procedure.inputs[at];
         const bool number_road = texts.number_road[at] != 0;
-        if (!number_road && spec->type != "choice" && !procedure.native) {
+        if (!number_road && std::string_view(spec->type) != "choice" && !procedure.native) {
             draft.built = failure_answer(k_outcome_invalid_input, std::string(entry.name) + ": a " + spec->type +
                                                                       " input is not supported by this build.");
             return;
@@ -200,16 +230,18 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
                 si_value = split->first * u.scale;
                 if (!kind->difference) si_value = si_value + u.offset;
             }
-            // A later entry of the same name replaces the value in place.
-            bool seen = false;
-            for (std::size_t i = 0; i < si.size(); ++i) {
-                if (si[i].input == at) {
-                    si[i].value = si_value;
-                    seen = true;
-                    break;
+            // A later entry of the same name replaces the value in place
+            // (an input that has a value is in the list already).
+            if (slots.set[at] == nullptr) {
+                si.push_back(SiSlot{at, si_value});
+            } else {
+                for (std::size_t i = 0; i < si.size(); ++i) {
+                    if (si[i].input == at) {
+                        si[i].value = si_value;
+                        break;
+                    }
                 }
             }
-            if (!seen) si.push_back(SiSlot{at, si_value});
             slots.put_number(at, si_value);
             continue;
         }
@@ -255,7 +287,7 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
     // 4. Whole numbers.
     for (std::size_t i = 0; i < procedure.inputs.size(); ++i) {
         const InputSpec& spec = procedure.inputs[i];
-        if (spec.kind != "integer") continue;
+        if (std::string_view(spec.kind) != "integer") continue;
         for (std::size_t k = 0; k < si.size(); ++k) {
             if (si[k].input != texts.first_input[i]) continue;
             if (!(si[k].value == std::trunc(si[k].value))) {

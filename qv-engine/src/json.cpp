@@ -482,10 +482,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr double kExactPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-}  // namespace
-
-namespace {
-
 // The decimal exponent of the first non-zero digit of a mantissa written as
 // int_digits digits, a point and frac_digits digits (the point absent when
 // frac_digits is zero): 2 for "123", -3 for "0.001". Used only to tell an
@@ -506,6 +502,29 @@ int64_t leading_exponent(const char* digits, std::size_t int_digits, std::size_t
         if (frac[k] != '0') nonzero = true;
     }
     return lead;
+}
+
+// The decimal number body..stop (sign taken off) that the short road of
+// decimal_prefix_to_f64 does not read: the full correctly rounded reader.
+[[gnu::noinline]] std::optional<double> decimal_by_from_chars(const char* body, const char* stop,
+                                                              std::size_t int_digits, std::size_t frac_digits,
+                                                              int64_t exponent, bool negative) {
+    const std::size_t digit_count = int_digits + frac_digits;
+    if (digit_count > 19) {
+        bool nonzero = false;
+        for (const char* d = body; d < body + digit_count + (frac_digits != 0 ? 1 : 0) && !nonzero; ++d) {
+            nonzero = *d >= '1' && *d <= '9';
+        }
+        if (!nonzero) return negative ? -0.0 : 0.0;
+    }
+    double value = 0.0;
+    auto r = std::from_chars(body, stop, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        value = leading_exponent(body, int_digits, frac_digits) + exponent > 0 ? HUGE_VAL : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != stop) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 }  // namespace
@@ -559,35 +578,20 @@ std::optional<double> decimal_prefix_to_f64(std::string_view text, std::size_t& 
     }
     end = static_cast<std::size_t>(p - begin);
 
-    const std::size_t digit_count = int_digits + frac_digits;
-    if (digit_count <= 19) {
+    // At most 19 digits whose integer is exact in a double, scaled by a
+    // power of ten that is too: one correctly rounded operation gives the
+    // nearest double, as the full reader would.
+    if (int_digits + frac_digits <= 19) {
         // w holds the digits exactly: zero when they are all zeros.
         if (w == 0) return negative ? -0.0 : 0.0;
-        // At most 19 digits whose integer is exact in a double, scaled by a
-        // power of ten that is too: one correctly rounded operation gives the
-        // nearest double, as the full reader would.
         const int64_t scale = exponent - static_cast<int64_t>(frac_digits);
         if (w <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
             const double digits = static_cast<double>(w);
             const double value = scale >= 0 ? digits * kExactPow10[scale] : digits / kExactPow10[-scale];
             return negative ? -value : value;
         }
-    } else {
-        bool nonzero = false;
-        for (const char* d = body; d < body + digit_count + (frac_digits != 0 ? 1 : 0) && !nonzero; ++d) {
-            nonzero = *d >= '1' && *d <= '9';
-        }
-        if (!nonzero) return negative ? -0.0 : 0.0;
     }
-
-    double value = 0.0;
-    auto r = std::from_chars(body, p, value, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        value = leading_exponent(body, int_digits, frac_digits) + exponent > 0 ? HUGE_VAL : 0.0;
-    } else if (r.ec != std::errc() || r.ptr != p) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
+    return decimal_by_from_chars(body, p, int_digits, frac_digits, exponent, negative);
 }
 
 std::optional<double> decimal_to_f64(std::string_view text) {

@@ -121,15 +121,6 @@ const JsonValue kJsonFalse = json_bool(false);
 // JSON's white space between tokens.
 bool json_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// a and b hold the same bytes; short texts (input symbols) compared in line.
-bool same_bytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
-
 // text is the ASCII word w.
 template <std::size_t N>
 bool is_word(std::string_view text, const char (&w)[N]) {
@@ -316,7 +307,7 @@ struct InPlaceReader {
             skip_space();
             if (!string(v.name)) return false;
             for (std::size_t i = 0; i < out.input_count; ++i) {
-                if (same_bytes(out.slots.items[i].name, v.name)) return false;
+                if (same_name(out.slots.items[i].name, v.name)) return false;
             }
             skip_space();
             if (!take(':')) return false;

@@ -10,6 +10,7 @@
 //   input_value_from_json                             - a JSON value as an InputValue
 //   read_request_inputs, read_solve_request           - a JSON request's members
 //   InputView, input_view, input_value_of             - an input seen in place
+//   same_name                                         - a name compared with a symbol
 //   SolveRequestView, read_solve_request_in_place     - a request line read in place
 //   split_number_unit, split_number_unit_view         - number and unit text of an input
 //   read_plain_number                                 - an input of no unit read as a number
@@ -89,6 +90,16 @@ struct InputView {
     double number = 0.0;              // Number
     const JsonValue* json = nullptr;  // Json (never null for that form)
 };
+
+// An input's name and a symbol hold the same bytes (compared in line:
+// both are short).
+inline bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
 
 // The view of an entry (valid while the entry lives).
 InputView input_view(const InputEntry& entry);

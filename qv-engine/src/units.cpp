@@ -430,7 +430,8 @@ const UnitSymbol* unit_symbol(std::string_view token) {
     for (uint8_t at : kSymbolsByFirstByte[static_cast<unsigned char>(token[0])]) {
         if (at == 0xFF) break;
         const UnitSymbol& s = kSymbols[at];
-        if (s.token == token) return &s;
+        // Tokens are at most four bytes: compared in line.
+        if (s.token.size() == token.size() && std::equal(token.begin(), token.end(), s.token.begin())) return &s;
     }
     return nullptr;
 }
@@ -446,7 +447,58 @@ void normalise_unit_char(char32_t c, std::string& out) {
     }
 }
 
+namespace {
+
+Result<units::Unit> parse_unit_text(std::string_view text);
+
+// The thread's memo of units read: parse_unit is a pure function of its
+// text, so a text read before gives the unit it gave then. Each entry keeps
+// a whole text of at most kMemoText bytes, compared byte for byte; only
+// units that read are kept. A hash of the text picks a set of two entries;
+// a new text goes first in its set and pushes the older first entry second.
+constexpr std::size_t kMemoText = 23;
+constexpr unsigned kMemoSetBits = 5;
+
+struct UnitMemoEntry {
+    uint8_t size = 0;  // 0: empty
+    char text[kMemoText] = {};
+    units::Unit unit;
+
+    bool holds(std::string_view t) const { return size == t.size() && std::equal(t.begin(), t.end(), text); }
+};
+
+using UnitMemoSet = std::array<UnitMemoEntry, 2>;
+
+thread_local std::array<UnitMemoSet, std::size_t{1} << kMemoSetBits> t_unit_memo;
+
+UnitMemoSet& unit_memo_set(std::string_view text) {
+    // FNV-1a, its top bits spread by a Fibonacci multiplier.
+    uint32_t h = 2166136261U;
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
+    return t_unit_memo[(h * 0x9E3779B1U) >> (32 - kMemoSetBits)];
+}
+
+}  // namespace
+
 Result<units::Unit> parse_unit(std::string_view text) {
+    if (text.empty() || text.size() > kMemoText) return parse_unit_text(text);
+    UnitMemoSet& set = unit_memo_set(text);
+    if (set[0].holds(text)) return set[0].unit;
+    if (set[1].holds(text)) return set[1].unit;
+    Result<units::Unit> out = parse_unit_text(text);
+    if (out.ok()) {
+        set[1] = set[0];
+        set[0].size = static_cast<uint8_t>(text.size());
+        std::copy(text.begin(), text.end(), set[0].text);
+        set[0].unit = out.value();
+    }
+    return out;
+}
+
+namespace {
+
+// parse_unit without the memo.
+Result<units::Unit> parse_unit_text(std::string_view text) {
     // A word of ASCII letters only ("V", "kHz", "ohm") is a single token and
     // reads as a table symbol, a special word or a prefixed table symbol;
     // a word that is none of these takes the general road for its message.
@@ -504,6 +556,8 @@ Result<units::Unit> parse_unit(std::string_view text) {
     if (p.pos < tk.n) return not_a_unit(text);
     return out;
 }
+
+}  // namespace
 
 std::optional<Rational> parse_exponent(std::string_view text) {
     const std::string_view t = trim_unicode_space(text);

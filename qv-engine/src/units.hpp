@@ -70,7 +70,14 @@ inline constexpr int DIM_COUNT = 8;
 // luminous intensity, angle. Equal when all eight reduced pairs are equal.
 struct Dimension {
     std::array<Rational, DIM_COUNT> e{};
-    friend bool operator==(const Dimension&, const Dimension&) = default;
+    // All sixteen integers compared without a branch for each.
+    friend bool operator==(const Dimension& a, const Dimension& b) {
+        uint64_t diff = 0;
+        for (int k = 0; k < DIM_COUNT; ++k) {
+            diff |= static_cast<uint64_t>(a.e[k].num ^ b.e[k].num) | static_cast<uint64_t>(a.e[k].den ^ b.e[k].den);
+        }
+        return diff == 0;
+    }
 };
 
 // True when every exponent is zero.

@@ -115,25 +115,11 @@ bool unicode_white_space(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
-std::string_view trim_unicode_space(std::string_view text) {
-    {
-        // ASCII at both ends (the usual text): the white space there is
-        // ASCII too, so the ends are trimmed byte by byte.
-        size_t first = 0;
-        size_t last = text.size();
-        while (first < last && static_cast<unsigned char>(text[first]) < 0x80 &&
-               unicode_white_space(static_cast<unsigned char>(text[first]))) {
-            ++first;
-        }
-        while (last > first && static_cast<unsigned char>(text[last - 1]) < 0x80 &&
-               unicode_white_space(static_cast<unsigned char>(text[last - 1]))) {
-            --last;
-        }
-        if (first == last ||
-            (static_cast<unsigned char>(text[first]) < 0x80 && static_cast<unsigned char>(text[last - 1]) < 0x80)) {
-            return text.substr(first, last - first);
-        }
-    }
+namespace {
+
+// trim_unicode_space of a text with a byte of a multi-byte character at an
+// end once its ASCII white space is gone: the ends decoded.
+[[gnu::noinline]] std::string_view trim_unicode_space_decoding(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         size_t j = i;
@@ -150,6 +136,22 @@ std::string_view trim_unicode_space(std::string_view text) {
         end = k;
     }
     return text.substr(i, end - i);
+}
+
+}  // namespace
+
+std::string_view trim_unicode_space(std::string_view text) {
+    // ASCII at both ends (the usual text): the white space there is ASCII
+    // too, so the ends are trimmed byte by byte.
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first < last && ascii_white_space(static_cast<unsigned char>(*first))) ++first;
+    while (last > first && ascii_white_space(static_cast<unsigned char>(last[-1]))) --last;
+    if (first == last ||
+        (static_cast<unsigned char>(*first) < 0x80 && static_cast<unsigned char>(last[-1]) < 0x80)) {
+        return std::string_view(first, static_cast<size_t>(last - first));
+    }
+    return trim_unicode_space_decoding(text);
 }
 
 bool unicode_alphabetic(char32_t c) {

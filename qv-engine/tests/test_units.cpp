@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace qv;
 
@@ -161,6 +165,57 @@ TEST(ParseUnit, ExponentOverflowIsNotAUnit) {
     EXPECT_EQ(big.value().dim.e[DIM_LENGTH], (Rational{INT64_MIN, 1}));
 }
 
+// parse_unit keeps the units it read per thread: whatever the order and
+// however many texts share a length or a memo set, a text gives what a
+// thread that never read a unit before gets, and failures stay failures.
+TEST(ParseUnit, RepeatedTextsReadAsOnAFreshThread) {
+    std::vector<std::string> texts = {"V",  "A",  "mV", "mA", "uV", "uA", "kV", "kA", "nH", "uH", "mH", "kHz",
+                                      "MHz", "GHz", "ohm", "kohm", "degC", "\u00B0C", "m/s^2", "J/(mol*K)",
+                                      "mkg", "Tm", "(m/s", "", "kg*m^2/(A*s^3)",
+                                      // 23 bytes, the longest kept, and 24 bytes.
+                                      "kg*m^2/(A*s^3)*mol/mol", "kg*m^2/(A*s^3)*mol/mol ",
+                                      "kg*m^2/(A*s^3)*mol/mol  "};
+    // Many more texts than the memo holds, several of one length.
+    for (const char* prefix : {"f", "p", "n", "u", "m", "c", "k", "M", "G"}) {
+        for (const char* unit : {"V", "A", "W", "Hz", "ohm", "F", "H", "s", "Wb"}) texts.push_back(std::string(prefix) + unit);
+    }
+    struct Read {
+        bool ok;
+        Exps exps;
+        double scale, offset;
+        std::string message;
+    };
+    const auto read = [](const std::string& text) {
+        auto r = parse_unit(text);
+        if (!r.ok()) return Read{false, {}, 0.0, 0.0, r.error().message};
+        return Read{true, exps_of(r.value().dim), r.value().scale, r.value().offset, ""};
+    };
+    const auto same = [](const Read& a, const Read& b) {
+        return a.ok == b.ok && a.exps == b.exps && a.scale == b.scale && a.offset == b.offset && a.message == b.message;
+    };
+    std::vector<Read> fresh(texts.size());
+    std::thread([&] {
+        for (std::size_t i = 0; i < texts.size(); ++i) fresh[i] = read(texts[i]);
+    }).join();
+    ASSERT_TRUE(fresh[0].ok && fresh[2].ok && !fresh[20].ok);
+    const auto rounds = [&] {
+        for (int round = 0; round < 3; ++round) {
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                // Forwards, backwards, then every third text.
+                const std::size_t i = round == 0 ? k : round == 1 ? texts.size() - 1 - k : (k * 3) % texts.size();
+                if (!same(read(texts[i]), fresh[i])) return testing::AssertionFailure() << texts[i];
+            }
+        }
+        return testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(rounds());
+    testing::AssertionResult other = testing::AssertionSuccess();
+    std::thread t([&] { other = rounds(); });
+    EXPECT_TRUE(rounds());
+    t.join();
+    EXPECT_TRUE(other);
+}
+
 TEST(ParseExponent, Table) {
     const std::pair<const char*, std::optional<Rational>> cases[] = {
         {"2", Rational{2, 1}},
@@ -223,6 +278,12 @@ TEST(SplitNumberText, Table) {
         {"3.5e", 3.5, "e"},
         {"2e+", 2.0, "e+"},
         {"1E3Hz", 1000.0, "Hz"},
+        // More than 19 digits: all zeros, a multiple of 2^64, beyond the
+        // double range on either side of the first non-zero digit.
+        {"000000000000000000000.000 A", 0.0, "A"},
+        {"18446744073709551616 V", 18446744073709551616.0, "V"},
+        {"0.00000000000000000000001e340 s", std::numeric_limits<double>::infinity(), "s"},
+        {"100000000000000000000000e-360 s", 0.0, "s"},
         {"1,5 V", 1.0, ",5 V"},
         {"\u00A02\u3000m\u2003", 2.0, "m"},
         {"abc", std::nullopt, ""},
