@@ -92,6 +92,12 @@ TEST(SolveRoad, OnlyPlainRequestsAreReadInPlace) {
         {R"({"op":"solve","key":"pe_buck_ccm","inputs":{"L":"22 µH","Vin":"24\u00a0V"}})", false},
         {"{\"op\":\"solve\",\"key\":\"pe_buck_ccm\",\"inputs\":{\"L\":\"22 \xc2\xb5H\"}}", true},
         {"{\"op\":\"solve\",\"key\":\"pe_buck_ccm\",\"inputs\":{\"L\":\"22 \xc0\xb5H\"}}", false},
+        // Bytes that end the plain run of a string past its first sixteen:
+        // a two-byte character, DEL (plain), an escape, a control character.
+        {"{\"op\":\"solve\",\"key\":\"pe_buck_ccm\",\"inputs\":{\"L\":\"0000000000000000022 \xc2\xb5H\"}}", true},
+        {"{\"op\":\"solve\",\"key\":\"pe_buck_ccm\",\"inputs\":{\"Vin\":\"0000000000000000024 V\x7f\"}}", true},
+        {R"({"op":"solve","key":"pe_buck_ccm","inputs":{"Vin":"0000000000000000024 \u0056"}})", false},
+        {"{\"op\":\"solve\",\"key\":\"pe_buck_ccm\",\"inputs\":{\"Vin\":\"0000000000000000024 V\t\"}}", false},
         {R"({"op":"solve","key":"pe_buck_ccm","inputs":{"Vin":"1","Vin":"2"}})", false},
         {R"({"op":"solve","op":"solve","key":"pe_buck_ccm"})", false},
         {R"({"op":"solve","key":"pe_buck_ccm","inputs":[["Vin","24 V"]]})", false},

@@ -16,6 +16,10 @@
 #include <new>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv {
 
 InputValue input_json(JsonValue v) {
@@ -169,8 +173,27 @@ struct InPlaceReader {
     }
 
     // Skips bytes that stand for themselves in a string: ASCII other than
-    // the quote, the backslash and the control characters; eight at a time.
+    // the quote, the backslash and the control characters; sixteen or eight
+    // at a time.
     [[gnu::always_inline]] void skip_plain() {
+#if defined(__SSE2__)
+        // Signed bytes: a control character and a byte with the high bit
+        // are both below the space.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(' ');
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i marked = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                                _mm_cmplt_epi8(v, space));
+            const auto marks = static_cast<unsigned>(_mm_movemask_epi8(marked));
+            if (marks != 0) {
+                p += std::countr_zero(marks);
+                return;
+            }
+            p += 16;
+        }
+#endif
         if constexpr (std::endian::native == std::endian::little) {
             constexpr uint64_t ones = 0x0101010101010101ULL;
             constexpr uint64_t highs = 0x8080808080808080ULL;
