@@ -99,7 +99,28 @@ Result<CoercedValue> coerce_text(const InputSpec& spec, const InputValue& value)
     return fail(spec.symbol, "expected text, got " + input_value_text(value));
 }
 
+// Every byte of s is ASCII.
+bool ascii_text(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 Result<CoercedValue> coerce_choice(const InputSpec& spec, const InputValue& value) {
+    // An ASCII text against ASCII choices (the usual request): lower-casing
+    // both is ASCII folding, so they are compared in place. A choice that is
+    // not ASCII may lower-case to ASCII ("\u212A" to "k"): from there on,
+    // and when nothing matched, the texts are lower-cased in full.
+    if (value.form == InputForm::Text) {
+        const std::string_view t = trim_unicode_space(value.text);
+        if (ascii_text(t)) {
+            for (const std::string& c : spec.choices) {
+                if (!ascii_text(c)) break;
+                if (ascii_equal_nocase(c, t)) return coerced_text(c);
+            }
+        }
+    }
     const std::string t = folded(input_plain_text(value));
     for (const std::string& c : spec.choices)
         if (lower_text(c) == t) return coerced_text(c);

@@ -105,6 +105,9 @@ TEST(CoerceInput, Choice) {
     s.choices = {"CCM", "DCM"};
     InputSpec g = spec("choice", "g");
     g.choices = {"Stra\u00DFe", "\u0130x", "1"};
+    // The Kelvin sign lower-cases to an ASCII "k".
+    InputSpec k = spec("choice", "k");
+    k.choices = {"kW", "\u212A", "k"};
     run({
         {s, input_text(" dcm "), "Text DCM"},
         {s, input_text("\u2003Ccm\n"), "Text CCM"},
@@ -116,6 +119,9 @@ TEST(CoerceInput, Choice) {
         {g, input_text("i\u0307X"), "Text \u0130x"},
         {g, input_integer(1), "Text 1"},
         {g, input_number(1.0), "g: one of Stra\u00DFe, \u0130x, 1; got 1.0"},
+        {k, input_text(" KW"), "Text kW"},
+        {k, input_text("k"), "Text \u212A"},
+        {k, input_text("\u212A"), "Text \u212A"},
     });
 }
 
