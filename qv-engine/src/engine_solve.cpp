@@ -66,6 +66,10 @@ struct CoercedSlots {
     std::array<const CoercedValue*, kInline> inline_set{};
     std::vector<const CoercedValue*> more_set;
     std::span<const CoercedValue*> set;  // set[i]: input i's value once it has one
+    // made_by_put[i]: input i's value in place came from put. A value from
+    // put_number holds a number only (its text and lists empty, nothing on
+    // the heap), so its destructor has nothing to do and is not called.
+    std::array<bool, kInline> made_by_put{};
     bool in_place;
 
     explicit CoercedSlots(std::size_t n) : in_place(n <= kInline) {
@@ -80,7 +84,7 @@ struct CoercedSlots {
     ~CoercedSlots() {
         if (!in_place) return;
         for (std::size_t i = 0; i < set.size(); ++i) {
-            if (set[i] != nullptr) inline_values.items[i].~CoercedValue();
+            if (made_by_put[i]) inline_values.items[i].~CoercedValue();
         }
     }
     CoercedSlots(const CoercedSlots&) = delete;
@@ -91,7 +95,7 @@ struct CoercedSlots {
         CoercedValue* v = nullptr;
         if (set[i] == nullptr) {
             // A new value has the Number tag and nothing else.
-            v = in_place ? ::new (&inline_values.items[i]) CoercedValue() : &more[i].emplace();
+            v = in_place ? ::new (&inline_values.items[i]) CoercedValue : &more[i].emplace();
         } else {
             v = in_place ? &inline_values.items[i] : &*more[i];
             *v = CoercedValue{};
@@ -109,6 +113,7 @@ struct CoercedSlots {
             *v = std::move(value);
         }
         set[i] = v;
+        if (in_place) made_by_put[i] = true;
     }
 };
 
