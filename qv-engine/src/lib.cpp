@@ -285,7 +285,7 @@ struct InPlaceReader {
     }
 
     // A value that is a string, number, true, false or null, as an input.
-    bool scalar(InputView& v) {
+    [[gnu::always_inline]] bool scalar(InputView& v) {
         switch (peek()) {
             case '"':
                 v.form = InputForm::Text;
