@@ -383,20 +383,32 @@ char* put_repr_body(char* o, const char* digits, size_t nd, int e) {
 
 }  // namespace
 
-void float_repr_append(std::string& out, double x) {
-    if (put_special(out, x)) return;
+char* float_repr_to(char* out, double x) {
+    if (std::isnan(x)) {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    if (std::isinf(x)) {
+        if (x < 0) {
+            std::memcpy(out, "-inf", 4);
+            return out + 4;
+        }
+        std::memcpy(out, "inf", 3);
+        return out + 3;
+    }
+    char* o = out;
+    if (std::signbit(x)) *o++ = '-';
     if (x == 0.0) {
-        out += std::signbit(x) ? "-0.0" : "0.0";
-        return;
+        std::memcpy(o, "0.0", 3);
+        return o + 3;
     }
     // A whole number below 2^53 in magnitude: every integer near it is a
     // double, so its shortest digits are its own, written out with ".0".
-    if (std::fabs(x) < 9007199254740992.0 && static_cast<double>(static_cast<int64_t>(x)) == x) {
-        char buf[24];
-        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
-        std::memcpy(r.ptr, ".0", 2);
-        out.append(buf, static_cast<size_t>(r.ptr + 2 - buf));
-        return;
+    const double ax = std::fabs(x);
+    if (ax < 9007199254740992.0 && static_cast<double>(static_cast<int64_t>(ax)) == ax) {
+        o = std::to_chars(o, o + 20, static_cast<int64_t>(ax)).ptr;
+        std::memcpy(o, ".0", 2);
+        return o + 2;
     }
     // The shortest round-trip digits of |x|: at most 17, with room for the
     // fixed-size copies of put_repr_body (from the 17th digit at most).
@@ -405,12 +417,14 @@ void float_repr_append(std::string& out, double x) {
     size_t nd = 0;
     if (!short_repr_digits(x, digits, nd, e)) nd = shortest_digits(x, digits, e);
     // Longest text: sign, "0.", 3 zeros and 17 digits; or sign, 17 digits,
-    // zeros up to 16 places and ".0"; plus the copies' overrun.
-    char buf[48];
-    char* o = buf;
-    if (std::signbit(x)) *o++ = '-';
-    o = put_repr_body(o, digits, nd, e);
-    out.append(buf, static_cast<size_t>(o - buf));
+    // zeros up to 16 places and ".0"; the copies' overrun stays within 48
+    // bytes after the sign.
+    return put_repr_body(o, digits, nd, e);
+}
+
+void float_repr_append(std::string& out, double x) {
+    char buf[kFloatReprRoom];
+    out.append(buf, static_cast<size_t>(float_repr_to(buf, x) - buf));
 }
 
 std::string float_repr(double x) {
