@@ -4,7 +4,9 @@
 
 #include "num.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qv {
@@ -202,6 +204,123 @@ const AnswerTexts& answer_texts_of(const Model& model, const Procedure& procedur
 // The draft's JSON form
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Bytes that end a raw write: a piece of text, or a double's repr.
+char* put_text(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+char* put_finite_double(char* p, double x) {
+    if (std::isfinite(x)) return float_repr_to(p, x);
+    return put_text(p, "null");
+}
+
+// An output's value whose text is known before writing: a number (its
+// text), null, true or false.
+bool plain_json(const JsonValue& v) {
+    return v.kind == JsonKind::Number || v.kind == JsonKind::Null || v.kind == JsonKind::Bool;
+}
+
+char* put_plain_json(char* p, const JsonValue& v) {
+    switch (v.kind) {
+        case JsonKind::Number: return put_text(p, v.text);
+        case JsonKind::Bool: return v.flag ? put_text(p, "true") : put_text(p, "false");
+        default: return put_text(p, "null");
+    }
+}
+
+// The declared output that names output i: the first declared output of its
+// symbol, or the number of declared outputs when none does. Bodies return
+// their outputs in the declared order, so position i is tried first.
+std::size_t declared_output(const Procedure& procedure, const AnswerTexts& texts, std::size_t i,
+                            const std::string& name) {
+    if (i < procedure.outputs.size() && procedure.outputs[i].symbol == name && texts.first_output[i] == i) return i;
+    std::size_t k = 0;
+    while (k < procedure.outputs.size() && procedure.outputs[k].symbol != name) ++k;
+    return k;
+}
+
+constexpr std::size_t kRawOutputs = 64;
+
+// The SOLVED answer of a draft whose outputs are all declared and plain
+// (numbers, null, true, false; at most kRawOutputs), written straight into
+// `out`: its length bounded first, grown once, then filled by copies.
+// False, writing nothing, for any other draft.
+bool write_solved_raw(const AnswerDraft& draft, std::string& out) {
+    const Procedure& procedure = *draft.procedure;
+    const AnswerTexts& texts = *draft.texts;
+    const std::vector<NativeOutput>& outputs = draft.outcome->outputs;
+    if (outputs.size() > kRawOutputs) return false;
+    std::array<std::size_t, kRawOutputs> declared;
+    constexpr std::string_view kHead = "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":";
+    constexpr std::string_view kSi = ",\"si\":[";
+    constexpr std::string_view kValues = ",\"values\":[";
+    std::size_t bound = kHead.size() + kFloatReprRoom + texts.after_value.size() + kSi.size() + kValues.size() + 2 +
+                        texts.tail.size();
+    for (std::size_t i = 0; i < draft.si.size(); ++i) {
+        bound += texts.input_heads[draft.si[i].input].size() + kFloatReprRoom + 2;
+    }
+    std::size_t primary = outputs.size();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const NativeOutput& o = outputs[i];
+        if (!plain_json(o.value)) return false;
+        const std::size_t k = declared_output(procedure, texts, i, o.name);
+        if (k == procedure.outputs.size()) return false;
+        declared[i] = k;
+        // The primary is the first output of the primary's symbol.
+        if (primary == outputs.size() && texts.first_output[k] == texts.primary_output) primary = i;
+        bound += texts.output_heads[k].size() + o.value.text.size() + 5 + texts.output_tails[k].size() + 1;
+    }
+
+    const std::size_t start = out.size();
+    out.resize(start + bound);
+    char* const first = out.data() + start;
+    char* p = put_text(first, kHead);
+    // The primary's value when it is a finite number, read and written
+    // again as a double (a text that is already a double's repr is that
+    // text); else null.
+    char* const value_at = p;
+    if (primary < outputs.size()) {
+        const NativeOutput& o = outputs[primary];
+        if (o.float_text) {
+            p = put_text(p, o.value.text);
+        } else if (o.value.is_number()) {
+            std::optional<double> x = decimal_to_f64(o.value.text);
+            if (x && std::isfinite(*x)) p = float_repr_to(p, *x);
+        }
+    }
+    if (p == value_at) p = put_text(p, "null");
+    p = put_text(p, texts.after_value);
+    if (!draft.si.empty()) {
+        p = put_text(p, kSi);
+        for (std::size_t i = 0; i < draft.si.size(); ++i) {
+            if (i > 0) *p++ = ',';
+            p = put_text(p, texts.input_heads[draft.si[i].input]);
+            p = put_finite_double(p, draft.si[i].value);
+            *p++ = ']';
+        }
+        *p++ = ']';
+    }
+    if (!outputs.empty()) {
+        p = put_text(p, kValues);
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            if (i > 0) *p++ = ',';
+            const std::size_t k = declared[i];
+            p = put_text(p, texts.output_heads[k]);
+            p = put_plain_json(p, outputs[i].value);
+            p = put_text(p, texts.output_tails[k]);
+        }
+        *p++ = ']';
+    }
+    p = put_text(p, texts.tail);
+    out.resize(static_cast<std::size_t>(p - out.data()));
+    return true;
+}
+
+}  // namespace
+
 void write_draft_json(const AnswerDraft& draft, std::string& out) {
     if (draft.procedure == nullptr) {
         write_answer_json(draft.built, out);
@@ -214,6 +333,7 @@ void write_draft_json(const AnswerDraft& draft, std::string& out) {
     // As answer_of_draft decides: solved when the residual is at most 1e-9
     // and no output is NaN.
     const bool solved = !outcome.nan_output && outcome.residual <= 1e-9;
+    if (solved && write_solved_raw(draft, out)) return;
     if (solved) {
         out += "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":";
         // The value of the first output named as the primary, when it is a
