@@ -147,8 +147,9 @@ struct Scaled12 {
 
 double times_pow10(double x, int p) { return p >= 0 ? x * kPow10[p] : x / kPow10[-p]; }
 
-// False where 10^p would not be an exact double.
-bool scale_to_twelve(double x, int k, Scaled12& s) {
+// False where 10^p would not be an exact double. Inlined: its callers are
+// the hot roads, which keep s in registers.
+[[gnu::always_inline]] inline bool scale_to_twelve(double x, int k, Scaled12& s) {
     // floor(log10(2^(k+52))): the decimal exponent of x or one below it, so
     // y is below 10^13 and, one step on, below 10^12 + 1.
     s.e = ((k + 52) * 78913) >> 18;
@@ -238,40 +239,19 @@ double digits12_value(const Digits12& d) {
     return times_pow10(static_cast<double>(static_cast<int64_t>(d.n)), d.e - 11);
 }
 
-// Six decimal digits of x < 10^6, leading zeros included, two at a time.
-void put_six_digits(char* out, uint32_t x) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    const uint32_t top = x / 10000;
-    const uint32_t rest = x - top * 10000;
-    const uint32_t mid = rest / 100;
-    const uint32_t low = rest - mid * 100;
-    std::memcpy(out, kPairs + 2 * top, 2);
-    std::memcpy(out + 2, kPairs + 2 * mid, 2);
-    std::memcpy(out + 4, kPairs + 2 * low, 2);
-}
-
-// How many of the 12 digit characters at `digits` are significant: the
-// count without trailing '0's (the first digit is never '0'). The last
-// four and first eight are read as words whose '0' bytes become zero
-// bytes; the highest bytes of a little-endian word are the last digits.
-size_t significant_of_twelve(const char* digits) {
-    constexpr uint64_t kZeros8 = 0x3030303030303030ULL;
-    uint32_t last4 = 0;
-    uint64_t first8 = 0;
-    std::memcpy(&last4, digits + 8, 4);
-    std::memcpy(&first8, digits, 8);
-    last4 ^= static_cast<uint32_t>(kZeros8);
-    first8 ^= kZeros8;
-    if constexpr (std::endian::native != std::endian::little) {
-        size_t nd = 12;
-        while (digits[nd - 1] == '0') --nd;
-        return nd;
-    }
-    if (last4 != 0) return 12 - static_cast<size_t>(std::countl_zero(last4) / 8);
-    return 8 - static_cast<size_t>(std::countl_zero(first8) / 8);
+// The eight decimal digits of x < 10^8, leading zeros included, as digit
+// values 0..9 in the bytes of a word, the first digit in the lowest byte
+// (the order of a little-endian store). All eight by a few multiplications
+// on lanes of one word: the two halves of four digits in 32-bit lanes, each
+// split by 100 (x * 10486 >> 20 is x / 100 below 10^4), then each pair in a
+// 16-bit lane split by 10 (x * 103 >> 10 is x / 10 below 100).
+uint64_t eight_digit_values(uint32_t x) {
+    const uint64_t first4 = x / 10000;
+    const uint64_t merged = first4 | (uint64_t{x - static_cast<uint32_t>(first4) * 10000} << 32);
+    const uint64_t hundreds = ((merged * 10486) >> 20) & 0x0000007F0000007FULL;
+    const uint64_t pairs = ((merged - 100 * hundreds) << 16) + hundreds;
+    const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens + ((pairs - 10 * tens) << 8);
 }
 
 // The shortest round-trip digits of |x| and their decimal exponent when
@@ -304,11 +284,20 @@ bool short_repr_digits(double x, char* digits, size_t& nd, int& e) {
         if (!exact || digits12_value(*exact) != ax) return false;
         d = *exact;
     }
-    // The 12 digits as text, two halves of six in 32-bit steps.
-    const auto high = static_cast<uint32_t>(d.n / 1000000);
-    put_six_digits(digits, high);
-    put_six_digits(digits + 6, static_cast<uint32_t>(d.n - uint64_t{high} * 1000000));
-    nd = significant_of_twelve(digits);
+    // The 12 digits as text: the last four of the first eight digit
+    // values, then eight more. Zero bytes at the top of a word are trailing
+    // zeros (the first digit is never 0).
+    static_assert(std::endian::native == std::endian::little, "digit words are stored little-endian");
+    const auto first = static_cast<uint32_t>(d.n / 100000000);
+    const auto head = static_cast<uint32_t>(eight_digit_values(first) >> 32);
+    const uint64_t rest = eight_digit_values(static_cast<uint32_t>(d.n - uint64_t{first} * 100000000));
+    constexpr uint64_t kZeros = 0x3030303030303030ULL;
+    const uint32_t head_text = head + static_cast<uint32_t>(kZeros);
+    const uint64_t rest_text = rest + kZeros;
+    std::memcpy(digits, &head_text, 4);
+    std::memcpy(digits + 4, &rest_text, 8);
+    nd = rest != 0 ? 12 - static_cast<size_t>(std::countl_zero(rest) / 8)
+                   : 4 - static_cast<size_t>(std::countl_zero(head) / 8);
     e = d.e;
     return true;
 }
