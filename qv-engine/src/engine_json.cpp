@@ -117,15 +117,33 @@ void write_answer_json(const SolveAnswer& answer, std::string& out) {
 // Prepared texts
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Appends text made by `make` to the texts' block; returns its piece.
+template <typename Make>
+TextPiece add_piece(AnswerTexts& texts, Make make) {
+    const std::size_t at = texts.block.size();
+    make(texts.block);
+    return TextPiece{static_cast<uint32_t>(at), static_cast<uint32_t>(texts.block.size() - at)};
+}
+
+// ["<symbol>",
+TextPiece add_item_head(AnswerTexts& texts, std::string_view symbol) {
+    return add_piece(texts, [symbol](std::string& b) {
+        b += '[';
+        json_quote_to(b, symbol);
+        b += ',';
+    });
+}
+
+}  // namespace
+
 std::shared_ptr<const AnswerTexts> make_answer_texts(const Model& model, const Procedure& procedure) {
     auto texts = std::make_shared<AnswerTexts>();
     const std::size_t n_in = procedure.inputs.size();
     for (std::size_t i = 0; i < n_in; ++i) {
         const InputSpec& spec = procedure.inputs[i];
-        std::string head = "[";
-        json_quote_to(head, spec.symbol);
-        head += ',';
-        texts->input_heads.push_back(std::move(head));
+        texts->input_heads.push_back(add_item_head(*texts, spec.symbol));
         std::size_t first = i;
         for (std::size_t j = 0; j < i; ++j) {
             if (procedure.inputs[j].symbol == spec.symbol) {
@@ -145,15 +163,13 @@ std::shared_ptr<const AnswerTexts> make_answer_texts(const Model& model, const P
     texts->primary_output = procedure.outputs.size();
     for (std::size_t k = 0; k < procedure.outputs.size(); ++k) {
         const OutputSpec& spec = procedure.outputs[k];
-        std::string head = "[";
-        json_quote_to(head, spec.symbol);
-        head += ',';
-        texts->output_heads.push_back(std::move(head));
+        texts->output_heads.push_back(add_item_head(*texts, spec.symbol));
         std::string unit = kind_unit_text(model, spec.kind);
-        std::string tail = ",";
-        json_quote_to(tail, unit);
-        tail += ']';
-        texts->output_tails.push_back(std::move(tail));
+        texts->output_tails.push_back(add_piece(*texts, [&unit](std::string& b) {
+            b += ',';
+            json_quote_to(b, unit);
+            b += ']';
+        }));
         texts->output_units.push_back(std::move(unit));
         std::size_t first = k;
         for (std::size_t j = 0; j < k; ++j) {
@@ -171,25 +187,29 @@ std::shared_ptr<const AnswerTexts> make_answer_texts(const Model& model, const P
     if (has_primary) texts->primary_unit = texts->output_units[texts->primary_output];
 
     // Everything after "value" up to "si", and everything after "values".
-    texts->after_value = ",\"unit\":";
-    json_quote_to(texts->after_value, texts->primary_unit);
-    put_member(texts->after_value, "solved_for", procedure.primary);
-    std::string& tail = texts->tail;
-    put_member(tail, "target", procedure.primary);
-    if (has_primary && !procedure.outputs[texts->primary_output].meaning.empty()) {
-        put_member(tail, "phrase", procedure.outputs[texts->primary_output].meaning);
-    }
-    if (!procedure.assumptions.empty()) {
-        tail += ",\"assumptions\":[";
-        for (std::size_t i = 0; i < procedure.assumptions.size(); ++i) {
-            if (i > 0) tail += ',';
-            json_quote_to(tail, procedure.assumptions[i]);
+    texts->after_value = add_piece(*texts, [&](std::string& b) {
+        b += ",\"unit\":";
+        json_quote_to(b, texts->primary_unit);
+        put_member(b, "solved_for", procedure.primary);
+    });
+    texts->tail = add_piece(*texts, [&](std::string& tail) {
+        put_member(tail, "target", procedure.primary);
+        if (has_primary && !procedure.outputs[texts->primary_output].meaning.empty()) {
+            put_member(tail, "phrase", procedure.outputs[texts->primary_output].meaning);
         }
-        tail += ']';
-    }
-    if (!procedure.name.empty()) put_member(tail, "name", procedure.name);
-    if (!procedure.method.empty()) put_member(tail, "equation", procedure.method);
-    tail += '}';
+        if (!procedure.assumptions.empty()) {
+            tail += ",\"assumptions\":[";
+            for (std::size_t i = 0; i < procedure.assumptions.size(); ++i) {
+                if (i > 0) tail += ',';
+                json_quote_to(tail, procedure.assumptions[i]);
+            }
+            tail += ']';
+        }
+        if (!procedure.name.empty()) put_member(tail, "name", procedure.name);
+        if (!procedure.method.empty()) put_member(tail, "equation", procedure.method);
+        tail += '}';
+    });
+    texts->block.append(AnswerTexts::kPadding, '\0');
     return texts;
 }
 
@@ -206,10 +226,24 @@ const AnswerTexts& answer_texts_of(const Model& model, const Procedure& procedur
 
 namespace {
 
-// Bytes that end a raw write: a piece of text, or a double's repr.
+// Raw writes into a buffer with room: a piece of text, a piece of the
+// prepared texts, or a double's repr; each returns the end of what it wrote.
 char* put_text(char* p, std::string_view text) {
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
+}
+
+// A short piece is copied in one fixed step of kPadding bytes (the block
+// has them after its last piece); the buffer has kPadding bytes of room
+// past the piece.
+char* put_piece(char* p, const AnswerTexts& texts, TextPiece piece) {
+    const char* from = texts.block.data() + piece.at;
+    if (piece.size <= AnswerTexts::kPadding) {
+        std::memcpy(p, from, AnswerTexts::kPadding);
+    } else {
+        std::memcpy(p, from, piece.size);
+    }
+    return p + piece.size;
 }
 
 char* put_finite_double(char* p, double x) {
@@ -257,10 +291,10 @@ bool write_solved_raw(const AnswerDraft& draft, std::string& out) {
     constexpr std::string_view kHead = "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":";
     constexpr std::string_view kSi = ",\"si\":[";
     constexpr std::string_view kValues = ",\"values\":[";
-    std::size_t bound = kHead.size() + kFloatReprRoom + texts.after_value.size() + kSi.size() + kValues.size() + 2 +
-                        texts.tail.size();
+    std::size_t bound = kHead.size() + kFloatReprRoom + texts.after_value.size + kSi.size() + kValues.size() + 2 +
+                        texts.tail.size + AnswerTexts::kPadding;
     for (std::size_t i = 0; i < draft.si.size(); ++i) {
-        bound += texts.input_heads[draft.si[i].input].size() + kFloatReprRoom + 2;
+        bound += texts.input_heads[draft.si[i].input].size + kFloatReprRoom + 2;
     }
     std::size_t primary = outputs.size();
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -271,7 +305,7 @@ bool write_solved_raw(const AnswerDraft& draft, std::string& out) {
         declared[i] = k;
         // The primary is the first output of the primary's symbol.
         if (primary == outputs.size() && texts.first_output[k] == texts.primary_output) primary = i;
-        bound += texts.output_heads[k].size() + o.value.text.size() + 5 + texts.output_tails[k].size() + 1;
+        bound += texts.output_heads[k].size + o.value.text.size() + 5 + texts.output_tails[k].size + 1;
     }
 
     const std::size_t start = out.size();
@@ -292,12 +326,12 @@ bool write_solved_raw(const AnswerDraft& draft, std::string& out) {
         }
     }
     if (p == value_at) p = put_text(p, "null");
-    p = put_text(p, texts.after_value);
+    p = put_piece(p, texts, texts.after_value);
     if (!draft.si.empty()) {
         p = put_text(p, kSi);
         for (std::size_t i = 0; i < draft.si.size(); ++i) {
             if (i > 0) *p++ = ',';
-            p = put_text(p, texts.input_heads[draft.si[i].input]);
+            p = put_piece(p, texts, texts.input_heads[draft.si[i].input]);
             p = put_finite_double(p, draft.si[i].value);
             *p++ = ']';
         }
@@ -308,13 +342,13 @@ bool write_solved_raw(const AnswerDraft& draft, std::string& out) {
         for (std::size_t i = 0; i < outputs.size(); ++i) {
             if (i > 0) *p++ = ',';
             const std::size_t k = declared[i];
-            p = put_text(p, texts.output_heads[k]);
+            p = put_piece(p, texts, texts.output_heads[k]);
             p = put_plain_json(p, outputs[i].value);
-            p = put_text(p, texts.output_tails[k]);
+            p = put_piece(p, texts, texts.output_tails[k]);
         }
         *p++ = ']';
     }
-    p = put_text(p, texts.tail);
+    p = put_piece(p, texts, texts.tail);
     out.resize(static_cast<std::size_t>(p - out.data()));
     return true;
 }
@@ -355,12 +389,12 @@ void write_draft_json(const AnswerDraft& draft, std::string& out) {
         put_head(out, k_outcome_internal_error, k_check_message);
         put_null(out);
     }
-    out += texts.after_value;
+    out += texts.text(texts.after_value);
     if (!draft.si.empty()) {
         out += ",\"si\":[";
         for (std::size_t i = 0; i < draft.si.size(); ++i) {
             if (i > 0) out += ',';
-            out += texts.input_heads[draft.si[i].input];
+            out += texts.text(texts.input_heads[draft.si[i].input]);
             put_double(out, draft.si[i].value);
             out += ']';
         }
@@ -381,9 +415,9 @@ void write_draft_json(const AnswerDraft& draft, std::string& out) {
                 k = i;
             }
             if (k < procedure.outputs.size()) {
-                out += texts.output_heads[k];
+                out += texts.text(texts.output_heads[k]);
                 put_json(out, o.value);
-                out += texts.output_tails[k];
+                out += texts.text(texts.output_tails[k]);
             } else {
                 out += '[';
                 json_quote_to(out, o.name);
@@ -394,7 +428,7 @@ void write_draft_json(const AnswerDraft& draft, std::string& out) {
         }
         out += ']';
     }
-    out += texts.tail;
+    out += texts.text(texts.tail);
 }
 
 }  // namespace qv
