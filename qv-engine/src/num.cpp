@@ -207,6 +207,7 @@ std::optional<Digits12> twelve_digits(double x) {
     uint64_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    // floor(log10(2^(k+52))): the decimal exponent or one below it.
     int e = ((k + 52) * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int p = 11 - e;
@@ -302,10 +303,10 @@ bool short_repr_digits(double x, char* digits, size_t& nd, int& e) {
     return true;
 }
 
-// The text of x after its sign from its significant digits (at most 17,
-// with kDigitCopy bytes readable from each of the first 17) and decimal exponent, as repr
-// writes it. Digits are copied kDigitCopy at a time, the pointer then moved
-// by the real length: `o` has room for 48 bytes.
+// The text of x after its sign, as repr writes it, from its significant
+// digits (at most 17, with kDigitCopy bytes readable from each of the first
+// 17) and decimal exponent. Digits are copied kDigitCopy at a time, the
+// pointer then moved by the real length: `o` has room for 48 bytes.
 constexpr size_t kDigitCopy = 20;
 
 char* put_repr_body(char* o, const char* digits, size_t nd, int e) {
