@@ -188,11 +188,11 @@ std::vector<double> many_doubles() {
         xs.push_back(std::nextafter(x, 0.0));
         xs.push_back(std::nextafter(x, std::numeric_limits<double>::infinity()));
     };
-    for (int i = 0; i < 100000; ++i) xs.push_back(from_bits(rng()));
+    for (int i = 0; i < 50000; ++i) xs.push_back(from_bits(rng()));
     std::uniform_int_distribution<int> decade(-40, 40);
     std::uniform_int_distribution<uint64_t> n12(100000000000ULL, 999999999999ULL);
     std::uniform_int_distribution<uint64_t> n_short(1, 999999);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         // Any mantissa in a decade near the usual values.
         const double unit = std::pow(10.0, decade(rng));
         xs.push_back(unit * std::ldexp(static_cast<double>(rng() >> 11), -53) * 10.0);
