@@ -153,15 +153,26 @@ bool solve_request_line(const Model& model, std::string_view line, std::string& 
 // the other members only when present or not empty.
 void write_answer_json(const SolveAnswer& answer, std::string& out);
 
+// A piece of AnswerTexts::block: its offset and length.
+struct TextPiece {
+    uint32_t at = 0;
+    uint32_t size = 0;
+};
+
 // The parts of a procedure's answers that are the same for every request,
 // JSON-escaped once (load_model makes them; a procedure built by hand gets
 // them made on use). A procedure's record does not change after they are made.
 struct AnswerTexts {
-    std::string after_value;                // ,"unit":"<unit>","solved_for":"<primary>"
-    std::string tail;                       // ,"target":...,"phrase":...,"assumptions":[...],"name":...,"equation":...}
-    std::vector<std::string> input_heads;   // per input: ["<symbol>",
-    std::vector<std::string> output_heads;  // per output: ["<symbol>",
-    std::vector<std::string> output_tails;  // per output: ,"<unit of its kind>"]
+    // The JSON pieces one after another, then kPadding spare bytes, so that
+    // a writer may copy a piece of at most kPadding bytes in one fixed step.
+    static constexpr std::size_t kPadding = 32;
+    std::string block;
+    TextPiece after_value;                  // ,"unit":"<unit>","solved_for":"<primary>"
+    TextPiece tail;                         // ,"target":...,"phrase":...,"assumptions":[...],"name":...,"equation":...}
+    std::vector<TextPiece> input_heads;     // per input: ["<symbol>",
+    std::vector<TextPiece> output_heads;    // per output: ["<symbol>",
+    std::vector<TextPiece> output_tails;    // per output: ,"<unit of its kind>"]
+    std::string_view text(TextPiece piece) const { return {block.data() + piece.at, piece.size}; }
     std::vector<std::string> output_units;  // per output: the unit of its kind (kind_unit_text)
     std::vector<std::size_t> first_output;  // per output: the first output of the same symbol
     std::size_t primary_output = 0;         // the first output of the primary's symbol; outputs.size() when none

@@ -5,6 +5,7 @@
 #include "utf8.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -133,16 +134,79 @@ std::optional<Scaled> scale_by_pow10(uint64_t m, int k, int p) {
     return scaled_quotient(m, five << -d);
 }
 
+// x (positive, normal, x = m * 2^k) times an exact power of ten by one
+// correctly rounded operation, y = x * 10^p, with p chosen so that y lies in
+// [10^11 - 1, 10^12 + 1): about the twelve-digit whole numbers, whose
+// decimal exponent is e = 11 - p. Below 2^40, y is within 2^-14 of the
+// exact product.
+struct Scaled12 {
+    double y;
+    int p;
+    int e;
+};
+
+double times_pow10(double x, int p) { return p >= 0 ? x * kPow10[p] : x / kPow10[-p]; }
+
+// False where 10^p would not be an exact double. Inlined: its callers are
+// the hot roads, which keep s in registers.
+[[gnu::always_inline]] inline bool scale_to_twelve(double x, int k, Scaled12& s) {
+    // floor(log10(2^(k+52))): the decimal exponent of x or one below it, so
+    // y is below 10^13 and, one step on, below 10^12 + 1.
+    s.e = ((k + 52) * 78913) >> 18;
+    s.p = 11 - s.e;
+    if (s.p < -21 || s.p > 22) return false;
+    s.y = times_pow10(x, s.p);
+    if (s.y >= 1e12 + 1) {
+        ++s.e;
+        --s.p;
+        s.y = times_pow10(x, s.p);
+    }
+    return s.y >= 1e11 - 1 && s.y < 1e12 + 1;
+}
+
+// The exponent bits of a double: 0 for zero and subnormals, 0x7FF for
+// infinities and NaN.
+int biased_exponent(double x) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return static_cast<int>((bits >> 52) & 0x7FF);
+}
+
+// The twelve digits of x from its Scaled12: rounding y to a whole number
+// rounds the exact product the same way unless y sits within 2^-14 of a
+// half. Nothing for a y that close to a half, for a y so near 10^11 or
+// 10^12 that the exact product may lie in the other decade, and where 10^p
+// is not an exact double: the exact road decides those.
+std::optional<Digits12> twelve_digits_scaled(double x, int k) {
+    Scaled12 s;
+    if (!scale_to_twelve(x, k, s) || s.y < 1e11 + 1 || s.y >= 1e12 - 1) return std::nullopt;
+    // y - floor(y) is exact (both lie in one binade); y < 2^63.
+    const auto whole = static_cast<int64_t>(s.y);
+    const double fraction = s.y - static_cast<double>(whole);
+    constexpr double kTieMargin = 1.0 / 2048;
+    if (fraction > 0.5 - kTieMargin && fraction < 0.5 + kTieMargin) return std::nullopt;
+    return Digits12{static_cast<uint64_t>(fraction > 0.5 ? whole + 1 : whole), s.e};
+}
+
+std::optional<Digits12> twelve_digits_exact(double x, int k);
+
 // x (finite, positive, normal) rounded to 12 significant digits, ties to
 // even on its exact binary value, for decimal exponents -11 .. 33; nothing
 // elsewhere.
 std::optional<Digits12> twelve_digits(double x) {
+    const int biased = biased_exponent(x);
+    if (biased == 0 || biased == 0x7FF) return std::nullopt;
+    const int k = biased - 1075;  // x = m * 2^k
+    if (const std::optional<Digits12> d = twelve_digits_scaled(x, k)) return d;
+    return twelve_digits_exact(x, k);
+}
+
+// twelve_digits exactly, in 128-bit integers: the road for the values the
+// scaled road leaves (kept out of line, so the common road stays short).
+[[gnu::noinline]] std::optional<Digits12> twelve_digits_exact(double x, int k) {
     uint64_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    if (biased == 0 || biased == 0x7FF) return std::nullopt;
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int k = biased - 1075;  // x = m * 2^k
     // floor(log10(2^(k+52))): the decimal exponent or one below it.
     int e = ((k + 52) * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -171,111 +235,186 @@ std::optional<Digits12> twelve_digits(double x) {
 }
 
 // The double nearest to n * 10^(e - 11): one correctly rounded operation on
-// two exact doubles.
+// two exact doubles (n < 2^53).
 double digits12_value(const Digits12& d) {
-    const int p = 11 - d.e;
-    const double n = static_cast<double>(d.n);
-    return p >= 0 ? n / kPow10[static_cast<size_t>(p)] : n * kPow10[static_cast<size_t>(-p)];
+    return times_pow10(static_cast<double>(static_cast<int64_t>(d.n)), d.e - 11);
 }
 
-// Six decimal digits of x < 10^6, leading zeros included, two at a time.
-void put_six_digits(char* out, uint32_t x) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    const uint32_t top = x / 10000;
-    const uint32_t rest = x - top * 10000;
-    const uint32_t mid = rest / 100;
-    const uint32_t low = rest - mid * 100;
-    std::memcpy(out, kPairs + 2 * top, 2);
-    std::memcpy(out + 2, kPairs + 2 * mid, 2);
-    std::memcpy(out + 4, kPairs + 2 * low, 2);
+// The eight decimal digits of x < 10^8, leading zeros included, as digit
+// values 0..9 in the bytes of a word, the first digit in the lowest byte
+// (the order of a little-endian store). All eight by a few multiplications
+// on lanes of one word: the two halves of four digits in 32-bit lanes, each
+// split by 100 (x * 10486 >> 20 is x / 100 below 10^4), then each pair in a
+// 16-bit lane split by 10 (x * 103 >> 10 is x / 10 below 100).
+uint64_t eight_digit_values(uint32_t x) {
+    const uint64_t first4 = x / 10000;
+    const uint64_t merged = first4 | (uint64_t{x - static_cast<uint32_t>(first4) * 10000} << 32);
+    const uint64_t hundreds = ((merged * 10486) >> 20) & 0x0000007F0000007FULL;
+    const uint64_t pairs = ((merged - 100 * hundreds) << 16) + hundreds;
+    const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens + ((pairs - 10 * tens) << 8);
 }
 
 // The shortest round-trip digits of |x| and their decimal exponent when
-// they number at most 12: then the 12 correctly rounded digits read back to
-// x, and no other decimal of at most 12 digits can (two such decimals lie
-// further apart than a double's spacing), so they are the shortest with
-// their zeros dropped. Nothing otherwise.
+// they number at most 12. Then they are x's twelve digits with their zeros
+// dropped: two decimals of at most 12 digits lie further apart than a
+// double's spacing, so only one of them reads back to x, and a shorter
+// one padded with zeros is one of them.
+//
+// The candidate is y = |x| * 10^p rounded to a whole number: where a
+// twelve-digit n reads back to |x|, |x| is within half its spacing of
+// n * 10^-p, so y is within 2^-12 of n and the candidate is n (n = 10^12
+// stands for 10^11 one decade up). The candidate is then checked by reading
+// it back. Where 10^p is not an exact double, x's correctly rounded twelve
+// digits are the candidate. False when no such digits read back to x.
 bool short_repr_digits(double x, char* digits, size_t& nd, int& e) {
-    const std::optional<Digits12> d = twelve_digits(std::fabs(x));
-    if (!d || digits12_value(*d) != std::fabs(x)) return false;
-    // The 12 digits as text, two halves of six in 32-bit steps, then the
-    // trailing zeros dropped.
-    const auto high = static_cast<uint32_t>(d->n / 1000000);
-    put_six_digits(digits, high);
-    put_six_digits(digits + 6, static_cast<uint32_t>(d->n - uint64_t{high} * 1000000));
-    nd = 12;
-    while (digits[nd - 1] == '0') --nd;  // the first digit is never 0
-    e = d->e;
+    const double ax = std::fabs(x);
+    const int biased = biased_exponent(ax);
+    if (biased == 0 || biased == 0x7FF) return false;
+    Scaled12 s;
+    Digits12 d;
+    if (scale_to_twelve(ax, biased - 1075, s)) {
+        const auto n = static_cast<int64_t>(s.y + 0.5);
+        if (n < static_cast<int64_t>(kLow12) || n > static_cast<int64_t>(kHigh12) ||
+            times_pow10(static_cast<double>(n), -s.p) != ax) {
+            return false;
+        }
+        d = n == static_cast<int64_t>(kHigh12) ? Digits12{kLow12, s.e + 1} : Digits12{static_cast<uint64_t>(n), s.e};
+    } else {
+        const std::optional<Digits12> exact = twelve_digits(ax);
+        if (!exact || digits12_value(*exact) != ax) return false;
+        d = *exact;
+    }
+    // The 12 digits as text: the last four of the first eight digit
+    // values, then eight more. Zero bytes at the top of a word are trailing
+    // zeros (the first digit is never 0).
+    static_assert(std::endian::native == std::endian::little, "digit words are stored little-endian");
+    const auto first = static_cast<uint32_t>(d.n / 100000000);
+    const auto head = static_cast<uint32_t>(eight_digit_values(first) >> 32);
+    const uint64_t rest = eight_digit_values(static_cast<uint32_t>(d.n - uint64_t{first} * 100000000));
+    constexpr uint64_t kZeros = 0x3030303030303030ULL;
+    const uint32_t head_text = head + static_cast<uint32_t>(kZeros);
+    const uint64_t rest_text = rest + kZeros;
+    std::memcpy(digits, &head_text, 4);
+    std::memcpy(digits + 4, &rest_text, 8);
+    nd = rest != 0 ? 12 - static_cast<size_t>(std::countl_zero(rest) / 8)
+                   : 4 - static_cast<size_t>(std::countl_zero(head) / 8);
+    e = d.e;
     return true;
 }
 
-}  // namespace
+// The text of x after its sign, as repr writes it, from its significant
+// digits (at most 17, with kDigitCopy bytes readable from each of the first
+// 17) and decimal exponent. Digits are copied kDigitCopy at a time, the
+// pointer then moved by the real length: `o` has room for 48 bytes.
+constexpr size_t kDigitCopy = 20;
 
-void float_repr_append(std::string& out, double x) {
-    if (put_special(out, x)) return;
-    if (x == 0.0) {
-        out += std::signbit(x) ? "-0.0" : "0.0";
-        return;
-    }
-    // A whole number below 2^53 in magnitude: every integer near it is a
-    // double, so its shortest digits are its own, written out with ".0".
-    if (std::fabs(x) < 9007199254740992.0 && static_cast<double>(static_cast<int64_t>(x)) == x) {
-        char buf[24];
-        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
-        out.append(buf, static_cast<size_t>(r.ptr - buf));
-        out += ".0";
-        return;
-    }
-    // The shortest round-trip digits of |x| in scientific form: at most 17
-    // digits, a point, and "e-324".
-    char digits[24];
-    int e = 0;
-    size_t nd = 0;
-    if (!short_repr_digits(x, digits, nd, e)) {
-        char sci[40];
-        auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
-        nd = split_scientific(sci, res.ptr, digits, e);
-    }
-
-    // Longest output: sign, "0.", 3 zeros and 17 digits; or sign, 17 digits,
-    // zeros up to 16 places and ".0".
-    char buf[48];
-    char* o = buf;
-    if (std::signbit(x)) *o++ = '-';
+char* put_repr_body(char* o, const char* digits, size_t nd, int e) {
     if (e < -4 || e > 15) {
         *o++ = digits[0];
         if (nd > 1) {
             *o++ = '.';
-            std::memcpy(o, digits + 1, nd - 1);
+            std::memcpy(o, digits + 1, kDigitCopy);
             o += nd - 1;
         }
-        o = put_exponent(o, e);
-    } else if (e < 0) {
-        *o++ = '0';
-        *o++ = '.';
-        for (int i = 0; i < -e - 1; ++i) *o++ = '0';
-        std::memcpy(o, digits, nd);
-        o += nd;
-    } else {
-        size_t int_len = static_cast<size_t>(e) + 1;
-        if (int_len < nd) {
-            std::memcpy(o, digits, int_len);
-            o += int_len;
-            *o++ = '.';
-            std::memcpy(o, digits + int_len, nd - int_len);
-            o += nd - int_len;
-        } else {
-            std::memcpy(o, digits, nd);
-            o += nd;
-            for (size_t i = nd; i < int_len; ++i) *o++ = '0';
-            *o++ = '.';
-            *o++ = '0';
-        }
+        return put_exponent(o, e);
     }
-    out.append(buf, static_cast<size_t>(o - buf));
+    if (e < 0) {
+        // "0." and up to three zeros before the digits.
+        std::memcpy(o, "0.000", 5);
+        o += 1 - e;
+        std::memcpy(o, digits, kDigitCopy);
+        return o + nd;
+    }
+    const auto int_len = static_cast<size_t>(e) + 1;
+    if (int_len < nd) {
+        std::memcpy(o, digits, kDigitCopy);
+        o += int_len;
+        *o++ = '.';
+        std::memcpy(o, digits + int_len, kDigitCopy);
+        return o + (nd - int_len);
+    }
+    // A whole number: zeros up to the point, then ".0".
+    std::memcpy(o, digits, kDigitCopy);
+    std::memset(o + nd, '0', 16);
+    o += int_len;
+    *o++ = '.';
+    *o++ = '0';
+    return o;
+}
+
+// The shortest round-trip digits of |x| by to_chars, written to digits,
+// and their decimal exponent; returns their number.
+[[gnu::noinline]] size_t shortest_digits(double x, char* digits, int& e) {
+    char sci[40];
+    const std::to_chars_result res = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+    return split_scientific(sci, res.ptr, digits, e);
+}
+
+// round_12_digits where the scaled road does not decide.
+[[gnu::noinline]] double round_12_digits_slow(double x) {
+    const double sign = std::signbit(x) ? -1.0 : 1.0;
+    // Exactly in integers where n * 10^(e - 11) is one correctly rounded
+    // operation on two exact doubles.
+    if (const std::optional<Digits12> d = twelve_digits(std::fabs(x))) return sign * digits12_value(*d);
+    // Elsewhere: the 12 digits printed in scientific form and read back
+    // correctly rounded.
+    char buf[32];
+    const std::to_chars_result printed =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 11);
+    double y = 0.0;
+    const std::from_chars_result read = std::from_chars(buf, printed.ptr, y, std::chars_format::general);
+    if (read.ec == std::errc::result_out_of_range) {
+        // "d.ddddddddddde+XX": the exponent's sign follows the 'e' at index 13.
+        y = buf[14] == '+' ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return sign * y;
+}
+
+}  // namespace
+
+char* float_repr_to(char* out, double x) {
+    if (std::isnan(x)) {
+        std::memcpy(out, "nan", 3);
+        return out + 3;
+    }
+    if (std::isinf(x)) {
+        if (x < 0) {
+            std::memcpy(out, "-inf", 4);
+            return out + 4;
+        }
+        std::memcpy(out, "inf", 3);
+        return out + 3;
+    }
+    char* o = out;
+    if (std::signbit(x)) *o++ = '-';
+    if (x == 0.0) {
+        std::memcpy(o, "0.0", 3);
+        return o + 3;
+    }
+    // A whole number below 2^53 in magnitude: every integer near it is a
+    // double, so its shortest digits are its own, written out with ".0".
+    const double ax = std::fabs(x);
+    if (ax < 9007199254740992.0 && static_cast<double>(static_cast<int64_t>(ax)) == ax) {
+        o = std::to_chars(o, o + 20, static_cast<int64_t>(ax)).ptr;
+        std::memcpy(o, ".0", 2);
+        return o + 2;
+    }
+    // The shortest round-trip digits of |x|: at most 17, with room for the
+    // fixed-size copies of put_repr_body (from the 17th digit at most).
+    char digits[16 + kDigitCopy];
+    int e = 0;
+    size_t nd = 0;
+    if (!short_repr_digits(x, digits, nd, e)) nd = shortest_digits(x, digits, e);
+    // Longest text: sign, "0.", 3 zeros and 17 digits; or sign, 17 digits,
+    // zeros up to 16 places and ".0"; the copies' overrun stays within 48
+    // bytes after the sign.
+    return put_repr_body(o, digits, nd, e);
+}
+
+void float_repr_append(std::string& out, double x) {
+    char buf[kFloatReprRoom];
+    out.append(buf, static_cast<size_t>(float_repr_to(buf, x) - buf));
 }
 
 std::string float_repr(double x) {
@@ -348,22 +487,15 @@ std::string format_number(double x, uint64_t digits) {
 }
 
 double round_12_digits(double x) {
-    const double sign = std::signbit(x) ? -1.0 : 1.0;
-    // Exactly in integers where n * 10^(e - 11) is one correctly rounded
-    // operation on two exact doubles.
-    if (const std::optional<Digits12> d = twelve_digits(std::fabs(x))) return sign * digits12_value(*d);
-    // Elsewhere: the 12 digits printed in scientific form and read back
-    // correctly rounded.
-    char buf[32];
-    const std::to_chars_result printed =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 11);
-    double y = 0.0;
-    const std::from_chars_result read = std::from_chars(buf, printed.ptr, y, std::chars_format::general);
-    if (read.ec == std::errc::result_out_of_range) {
-        // "d.ddddddddddde+XX": the exponent's sign follows the 'e' at index 13.
-        y = buf[14] == '+' ? std::numeric_limits<double>::infinity() : 0.0;
+    // Mostly by one scaling with an exact power of ten (twelve_digits_scaled).
+    const double ax = std::fabs(x);
+    const int biased = biased_exponent(ax);
+    if (biased != 0 && biased != 0x7FF) {
+        if (const std::optional<Digits12> d = twelve_digits_scaled(ax, biased - 1075)) {
+            return std::copysign(digits12_value(*d), x);
+        }
     }
-    return sign * y;
+    return round_12_digits_slow(x);
 }
 
 std::string f32_plain_text(float x) {

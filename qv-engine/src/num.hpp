@@ -3,7 +3,8 @@
 // rounded) and never allocate beyond the returned text.
 //
 // Contents:
-//   float_repr, float_repr_append      - Python's repr(float)
+//   float_repr, float_repr_append,
+//   float_repr_to, kFloatReprRoom      - Python's repr(float)
 //   complex_part_text                  - one part of a complex repr
 //   format_number, kMaxFormatDigits    - Python's format(x, ".Ng")
 //   floor_text                         - a whole exponent as text
@@ -12,6 +13,7 @@
 //   inf_nan_word, decimal_inf_nan_to_f64 - decimal texts with "inf" and "nan"
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,10 @@ namespace qv {
 std::string float_repr(double x);
 // Appends float_repr(x) to out.
 void float_repr_append(std::string& out, double x);
+// Writes float_repr(x) at out, which has room for kFloatReprRoom bytes (the
+// text is at most 24; the rest is scratch), and returns the text's end.
+inline constexpr std::size_t kFloatReprRoom = 64;
+char* float_repr_to(char* out, double x);
 
 // Text of one part of a complex number: float_repr without a trailing ".0"
 // (1.0 gives "1", -0.0 gives "-0"); "nan", "inf", "-inf".

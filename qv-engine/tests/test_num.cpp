@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace qv;
 
@@ -114,6 +120,124 @@ TEST(FormatNumber, LargeDigitCountsAreExactAndCapped) {
     EXPECT_EQ(format_number(1.0 / 3.0, kMaxFormatDigits + 100), format_number(1.0 / 3.0, kMaxFormatDigits));
 }
 
+
+// ---------------------------------------------------------------------------
+// Digits against std::to_chars on many doubles
+// ---------------------------------------------------------------------------
+
+// A decimal text reduced to its significant digits and the decimal exponent
+// of the first one: "-0.00250" and "2.5e-03" both give ("25", -3).
+struct Decimal {
+    std::string digits;
+    int exp10 = 0;
+    bool operator==(const Decimal&) const = default;
+};
+
+Decimal decimal_of(std::string_view text) {
+    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+    int exp10 = 0;
+    if (const size_t e = text.find('e'); e != std::string_view::npos) {
+        std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exp10);
+        text = text.substr(0, e);
+    }
+    std::string all;
+    int point = static_cast<int>(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '.') {
+            point = static_cast<int>(i);
+        } else {
+            all += text[i];
+        }
+    }
+    const size_t lead = all.find_first_not_of('0');
+    if (lead == std::string::npos) return {"0", 0};
+    const size_t last = all.find_last_not_of('0');
+    return {all.substr(lead, last - lead + 1), exp10 + point - 1 - static_cast<int>(lead)};
+}
+
+// float(format(x, ".12g")) through to_chars and from_chars.
+double round_12_reference(double x) {
+    char buf[40];
+    const auto printed = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 11);
+    double y = 0.0;
+    const auto read = std::from_chars(buf, printed.ptr, y);
+    if (read.ec == std::errc::result_out_of_range) {
+        const bool big = std::string_view(buf, printed.ptr).find("e+") != std::string_view::npos;
+        y = std::copysign(big ? std::numeric_limits<double>::infinity() : 0.0, x);
+    }
+    return y;
+}
+
+// The nearest double to a decimal text (subnormals included).
+double read_decimal(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+double from_bits(uint64_t bits) {
+    double x = 0.0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// Random bit patterns, doubles of every decade a solve meets, short decimals,
+// 12-digit ties and their neighbours, powers of ten and of two, the edges of
+// the 12-digit decade and subnormals. Fixed seed.
+std::vector<double> many_doubles() {
+    std::mt19937_64 rng(20261212);
+    std::vector<double> xs;
+    auto near = [&xs](double x) {
+        xs.push_back(x);
+        xs.push_back(std::nextafter(x, 0.0));
+        xs.push_back(std::nextafter(x, std::numeric_limits<double>::infinity()));
+    };
+    for (int i = 0; i < 50000; ++i) xs.push_back(from_bits(rng()));
+    std::uniform_int_distribution<int> decade(-40, 40);
+    std::uniform_int_distribution<uint64_t> n12(100000000000ULL, 999999999999ULL);
+    std::uniform_int_distribution<uint64_t> n_short(1, 999999);
+    for (int i = 0; i < 40000; ++i) {
+        // Any mantissa in a decade near the usual values.
+        const double unit = std::pow(10.0, decade(rng));
+        xs.push_back(unit * std::ldexp(static_cast<double>(rng() >> 11), -53) * 10.0);
+        // A 12-digit and a short decimal read as doubles (what outputs hold).
+        const std::string e = "e" + std::to_string(decade(rng));
+        xs.push_back(read_decimal(std::to_string(n12(rng)) + e));
+        xs.push_back(read_decimal(std::to_string(n_short(rng)) + e));
+        // The nearest double to a 12-digit tie, and its neighbours.
+        near(read_decimal(std::to_string(n12(rng)) + "5" + e));
+    }
+    for (int k = -323; k <= 308; ++k) near(read_decimal("1e" + std::to_string(k)));
+    for (int k = -1074; k <= 1023; ++k) near(std::ldexp(1.0, k));
+    for (const double x : {99999999999.5, 999999999999.5, 99999999999.0, 999999999999.0, 100000000001.0,
+                           0.999999999999, 0.9999999999995, 9.999999999995e-12, 9007199254740992.0,
+                           1.7976931348623157e308, 2.2250738585072014e-308, 4.9406564584124654e-324}) {
+        near(x);
+    }
+    for (int i = 0; i < 2000; ++i) xs.push_back(from_bits(rng() & ((uint64_t{1} << 52) - 1)));  // subnormal
+    return xs;
+}
+
+TEST(NumberDigits, ReprIsShortestAndRound12IsCorrectlyRounded) {
+    int failures = 0;
+    for (const double x : many_doubles()) {
+        if (!std::isfinite(x) || failures > 20) continue;
+        for (const double v : {x, -x}) {
+            const std::string repr = float_repr(v);
+            char buf[40];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+            const Decimal want = decimal_of(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+            if (!(decimal_of(repr) == want) || std::signbit(v) != (repr[0] == '-')) {
+                ++failures;
+                ADD_FAILURE() << std::string(buf, r.ptr) << " repr " << repr;
+            }
+            if (v == 0.0) continue;
+            const double rounded = round_12_digits(v);
+            const double expected = round_12_reference(v);
+            if (std::memcmp(&rounded, &expected, sizeof rounded) != 0) {
+                ++failures;
+                ADD_FAILURE() << std::string(buf, r.ptr) << " rounds to " << float_repr(rounded) << ", not "
+                              << float_repr(expected);
+            }
+        }
+    }
+}
 }  // namespace
 
 namespace {
