@@ -20,19 +20,20 @@
 //   ProcedureRow, procedure_row, procedure_table  - the dispatch table
 //   dispatch_procedure, dispatch_row              - the native hook
 //   dispatch_by_position                          - the same with inputs by position
-//   RowArgs                                       - a row's arguments from the map
+//   RowArgs, argument_value                       - a row's arguments from the map
 //   run_procedure, reset_outcome, fmt_error_kind  - the generic runner
-//   compare_values                                - one output of two runs compared
+//   compare_values, compare_floats                - one output of two runs compared
 //   check_positive_inputs .. require              - input checks
 //   check_ccm, dcm_common                         - conduction-mode guards
 //   finish_outputs, round_output, snap_to_zero,
-//   push_value, output_dict                       - output finishing
+//   push_value, OutputPair, output_dict           - output finishing
 //   k_i1 .. k_f1e8                                - literal numbers
 //   tls_two_pi .. tls_waveform_words              - per-thread constants and choice words
 #pragma once
 
 #include "coerce.hpp"
 #include "pack.hpp"
+#include "py_json.hpp"
 #include "py_value.hpp"
 
 #include <array>
@@ -79,8 +80,9 @@ uint64_t builtin_model_setups();
 // The dispatch table
 // ---------------------------------------------------------------------------
 
-// A body called with its input values, in declaration order, taken over.
-using BodyThunk = PyResult (*)(ValueVec&& args);
+// A body called with its input values, in declaration order, taken over
+// (args holds at least as many values as the body has inputs).
+using BodyThunk = PyResult (*)(std::span<PyValue> args);
 
 inline constexpr std::size_t kMaxProcedureInputs = 8;
 
@@ -105,7 +107,7 @@ struct body_arity<PyResult (*)(Args...)> {
 
 // Calls Body with the values of args as its arguments, in order.
 template <auto Body>
-PyResult call_body(ValueVec&& args) {
+PyResult call_body(std::span<PyValue> args) {
     constexpr std::size_t n = body_arity<decltype(Body)>::value;
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return Body(std::move(args[I])...);
@@ -147,12 +149,18 @@ void dispatch_by_position(const Procedure& procedure, std::span<const CoercedVal
                           NativeOutcome& out);
 
 // A row's arguments as read from the map: the entry of each input symbol in
-// declaration order (nullptr when absent) and the argument vector, whose
-// storage the re-run uses again.
+// declaration order (nullptr when absent) and the argument values, held in
+// place (the body takes them over; the re-run fills them again).
 struct RowArgs {
     std::array<const CoercedValue*, kMaxProcedureInputs> entries{};
-    ValueVec values;
+    std::array<PyValue, kMaxProcedureInputs> values;
 };
+
+// The runtime value of an input entry: value_from_input, with a number
+// made in line.
+inline PyValue argument_value(const CoercedValue& entry) {
+    return entry.tag == CoercedTag::Number ? float_value(entry.number) : value_from_input(entry);
+}
 
 // ---------------------------------------------------------------------------
 // The generic runner
@@ -190,6 +198,9 @@ std::string residual_text(double x);
 // tuples. Runtime failures pass on (except a float conversion's Value, Type
 // or Other "TypeError", which give +inf).
 PyResult compare_values(PyValue a, PyValue b);
+
+// compare_values of two floats (the same operations, work and value).
+PyResult compare_floats(double x, double y);
 
 // ---------------------------------------------------------------------------
 // Input checks: None when the check passes, else a Value error whose
@@ -255,8 +266,23 @@ PyResult snap_to_zero(const PyValue& x, const PyValue& scale);
 // Appends a value to the element vector of a list being built.
 void push_value(ValueVec& vector, PyValue value);
 
+// An output symbol written in the program text: made only at compile time
+// (consteval), so its bytes live in static storage and never change, and
+// its address and length identify it.
+struct OutputName {
+    consteval OutputName(const char* text) : text(text) {}  // NOLINT(implicit)
+    std::string_view text;
+};
+
+// One pair of output_dict: the symbol and the value, read in place.
+struct OutputPair {
+    OutputPair(OutputName symbol, const PyValue& value) : symbol(symbol.text), value(&value) {}
+    std::string_view symbol;
+    const PyValue* value;
+};
+
 // The outputs dict of a body: (symbol, value) pairs in the given order.
-PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> pairs);
+PyValue output_dict(std::initializer_list<OutputPair> pairs);
 
 // ---------------------------------------------------------------------------
 // Literal numbers (read-only, shared by the whole program; scalars hold no

@@ -75,15 +75,13 @@ const PyValue* find_output(const DictObj& first, const PyValue& k) {
 // D is read in place: the map's entry of a symbol (found once, in args)
 // gives what looking the symbol up in D gives.
 PyResult run_check(const ProcedureRow& row, const PyValue& first, RowArgs& args) {
-    ValueVec& values = args.values;
-    values.clear();
-    values.reserve(row.input_count);
+    std::array<PyValue, kMaxProcedureInputs>& values = args.values;
     for (std::size_t i = 0; i < row.input_count; ++i) {
         const CoercedValue* entry = args.entries[i];
         if (entry == nullptr) return float_value(kInf);  // D[symbol] fails with a Key error
-        values.push_back(value_from_input(*entry));
+        values[i] = argument_value(*entry);
     }
-    PyResult second = row.body(std::move(values));
+    PyResult second = row.body(values);
     if (!second.ok()) {
         if (second.error().kind == ErrKind::Unsupported) return second.take_error();
         return float_value(kInf);
@@ -100,7 +98,9 @@ PyResult run_check(const ProcedureRow& row, const PyValue& first, RowArgs& args)
         for (const auto& [k, v] : d->items) {
             const PyValue* a = find_output(*f, k);
             if (a == nullptr) return float_value(kInf);
-            QV_TRY(PyValue difference, compare_values(*a, v));
+            QV_TRY(PyValue difference, a->is(Tag::Float) && v.is(Tag::Float)
+                                           ? compare_floats(a->as_float(), v.as_float())
+                                           : compare_values(*a, v));
             // max(residual, difference)
             QV_TRY(bool larger, py_lt(residual, difference));
             if (larger) residual = std::move(difference);
@@ -153,47 +153,74 @@ void reset_outcome(NativeOutcome& out) {
     out.nan_output = false;
 }
 
+namespace {
+
+// Writes one output into an element of the outcome's list, over whatever it
+// held before (its texts keep their storage).
+void write_output(NativeOutput& output, const PyValue& k, const PyValue& v, bool& nan_output) {
+    if (k.is(Tag::Str)) {
+        output.name.assign(str_of(k));
+    } else {
+        output.name = py_str(k);
+    }
+    if (v.is(Tag::Float) && std::isfinite(v.as_float())) {
+        // value_to_json of a finite float, written in place: the repr of
+        // x + 0.0 (so -0.0 reads 0.0).
+        JsonValue& value = output.value;
+        value.kind = JsonKind::Number;
+        value.flag = false;
+        value.text.clear();
+        value.items.clear();
+        value.members.clear();
+        float_repr_append(value.text, v.as_float() + 0.0);
+        output.float_text = true;
+        return;
+    }
+    output.value = value_to_json(v);
+    output.float_text = false;
+    if (holds_nan(v)) nan_output = true;
+}
+
+}  // namespace
+
 void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, NativeOutcome& out) {
-    reset_outcome(out);
+    out.status = NativeStatus::NotHandled;
+    out.residual = 0.0;
+    out.nan_output = false;
     // 1. A failed first run.
     if (!first.ok()) {
+        out.outputs.clear();
         const PyError& e = first.error();
         if (e.kind == ErrKind::Value) {
             out.status = NativeStatus::Failed;
             out.message = e.message;
             return;
         }
+        out.message.clear();
         if (debug_enabled()) debug_line("internal error: ", fmt_error_kind(e));
         return;
     }
+    out.message.clear();
     // 2. A result that is not a dict.
     PyValue result = first.take();
-    if (!result.is(Tag::Dict)) return;
+    if (!result.is(Tag::Dict)) {
+        out.outputs.clear();
+        return;
+    }
 
-    // 3. The outputs, in the dict's order, written into the outcome's list
-    // (which the caller may reuse from run to run).
+    // 3. The outputs, in the dict's order, written over the outcome's list
+    // (which the caller reuses from run to run, so that its elements keep
+    // their storage), the elements left over then dropped.
     std::vector<NativeOutput>& outputs = out.outputs;
     {
         DictObj* d = result.dict();
         BorrowRead guard(d->borrow);
-        outputs.reserve(d->items.size());
-        for (const auto& [k, v] : d->items) {
-            NativeOutput& output = outputs.emplace_back();
-            if (k.is(Tag::Str)) {
-                output.name = str_of(k);
-            } else {
-                output.name = py_str(k);
-            }
-            if (v.is(Tag::Float) && std::isfinite(v.as_float())) {
-                // value_to_json of a finite float, written in place: the
-                // repr of x + 0.0 (so -0.0 reads 0.0).
-                output.value.kind = JsonKind::Number;
-                float_repr_append(output.value.text, v.as_float() + 0.0);
-                output.float_text = true;
-            } else {
-                output.value = value_to_json(v);
-            }
-            if (holds_nan(v)) out.nan_output = true;
+        const std::size_t count = d->items.size();
+        if (outputs.size() > count) outputs.resize(count);
+        outputs.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            NativeOutput& output = i < outputs.size() ? outputs[i] : outputs.emplace_back();
+            write_output(output, d->items[i].first, d->items[i].second, out.nan_output);
         }
     }
 
@@ -201,7 +228,8 @@ void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, Nativ
     double residual = std::numeric_limits<double>::quiet_NaN();
     PyResult check = run_check(row, result, args);
     if (check.ok()) {
-        Result<double> r = py_to_f64(check.value());
+        const PyValue& value = check.value();
+        Result<double> r = value.is(Tag::Float) ? Result<double>(value.as_float()) : py_to_f64(value);
         if (r.ok()) {
             residual = r.value();
         } else if (debug_enabled()) {

@@ -110,6 +110,65 @@ void borrow_conflict() {
     std::abort();
 }
 
+namespace {
+
+// The thread's released dicts kept for dict_with_room: small ones only, and
+// only a few, so that storage is not hoarded. The list is plain thread
+// storage (no destructor, so reading it costs nothing extra); the first dict
+// kept arms a thread-exit release that frees the kept dicts and closes the
+// list, so that a dict released later in the thread's exit is freed at once.
+constexpr std::size_t kKeptDicts = 16;
+
+struct KeptDicts {
+    std::array<DictObj*, kKeptDicts> dicts{};
+    std::size_t count = 0;
+    bool armed = false;
+    bool closed = false;
+};
+
+thread_local constinit KeptDicts kept_dicts{};
+
+struct KeptDictsRelease {
+    ~KeptDictsRelease() {
+        KeptDicts& kept = kept_dicts;
+        for (std::size_t i = 0; i < kept.count; ++i) delete kept.dicts[i];
+        kept.count = 0;
+        kept.closed = true;
+    }
+};
+
+// Frees a dict whose items are all released, or keeps it for reuse.
+void release_dict(DictObj* d) {
+    KeptDicts& kept = kept_dicts;
+    if (kept.count == kKeptDicts || kept.closed || d->items.capacity() > kDictRecycleRoom) {
+        delete d;
+        return;
+    }
+    if (!kept.armed) {
+        thread_local KeptDictsRelease release;
+        (void)release;
+        kept.armed = true;
+    }
+    d->items.clear();
+    kept.dicts[kept.count++] = d;
+}
+
+}  // namespace
+
+PyValue dict_with_room(std::size_t capacity) {
+    KeptDicts& kept = kept_dicts;
+    DictObj* d;
+    if (kept.count > 0) {
+        d = kept.dicts[--kept.count];
+        d->head.refs = 1;
+        d->borrow.state = 0;
+    } else {
+        d = new DictObj{};
+    }
+    d->items.reserve(capacity);
+    return PyValue::adopt(Tag::Dict, d);
+}
+
 void PyValue::destroy() noexcept {
     switch (tag_) {
         case Tag::BigInt: delete u_.big; break;
@@ -130,7 +189,7 @@ void PyValue::destroy() noexcept {
                 kv.first = PyValue();
                 kv.second = PyValue();
             }
-            delete d;
+            release_dict(d);
             break;
         }
         case Tag::Function: delete u_.func; break;

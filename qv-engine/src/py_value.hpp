@@ -9,7 +9,7 @@
 //   Tag, ErrKind, PyError, Result<T>, PyResult      - values and failures
 //   HeapHead and the payload records                - shared payloads
 //   PyValue                                         - the value (RAII handle)
-//   constructors: none_value .. float_list_value    - making values
+//   constructors: none_value .. dict_with_room      - making values
 //   value_clone, type_name, py_truth                - basic queries
 //   BorrowRead / BorrowWrite                        - container borrow guards
 //   WorkCells, work_tick                            - the work budget
@@ -325,6 +325,11 @@ PyValue list_value(ValueVec items);
 PyValue tuple_from_vec(ValueVec items);
 PyValue set_from_vec_unchecked(ValueVec items);  // caller guarantees no two items equal
 PyValue dict_value(PairVec pairs);
+// An empty dict with room for `capacity` pairs, for a caller that fills its
+// items at once. A dict released on this thread with room for at most
+// kDictRecycleRoom pairs keeps its storage for the next such call.
+PyValue dict_with_room(std::size_t capacity);
+inline constexpr std::size_t kDictRecycleRoom = 32;
 PyValue float_list_value(std::span<const double> xs);
 PyValue function_value(Callable fn);
 // A function value that also has a plain-float kernel (used by py_call for a
