@@ -23,7 +23,7 @@
 //   RowArgs, argument_value                       - a row's arguments from the map
 //   run_procedure, reset_outcome, fmt_error_kind  - the generic runner
 //   compare_values, compare_floats                - one output of two runs compared
-//   check_positive_inputs .. require              - input checks
+//   check_positive_inputs .. require, ValueRef    - input checks
 //   check_ccm, dcm_common                         - conduction-mode guards
 //   finish_outputs, round_output, snap_to_zero,
 //   push_value, OutputPair, output_dict           - output finishing
@@ -37,6 +37,7 @@
 #include "py_value.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -200,7 +201,14 @@ std::string residual_text(double x);
 PyResult compare_values(PyValue a, PyValue b);
 
 // compare_values of two floats (the same operations, work and value).
-PyResult compare_floats(double x, double y);
+PyResult compare_floats_general(double x, double y);
+
+// The same, with the usual case of a re-run (equal floats: x - y is 0.0, one
+// work unit, 0.0) settled in line.
+inline PyResult compare_floats(double x, double y) {
+    if (x - y == 0.0 && work_try_tick()) return float_value(0.0);
+    return compare_floats_general(x, y);
+}
 
 // ---------------------------------------------------------------------------
 // Input checks: None when the check passes, else a Value error whose
@@ -218,19 +226,53 @@ PyResult check_nonnegative(const PyValue& names, const PyValue& values);
 // Suffix " must lie strictly between 0 and 1".
 PyResult check_unit_interval(const PyValue& names, const PyValue& value);
 
+// A value read in place where a list of values is passed.
+struct ValueRef {
+    ValueRef(const PyValue& value) : value(&value) {}  // NOLINT(implicit)
+    const PyValue* value;
+};
+
 // The same three checks as the bodies call them: the names as a literal text
 // and the values in place, so that no str and no tuple is made unless the
 // check fails (the outcome and the work counted are those of the forms above
 // with str(names) and the tuple of the values).
-PyResult check_positive_inputs(std::string_view names, std::initializer_list<PyValue> values);
-PyResult check_nonnegative(std::string_view names, std::initializer_list<PyValue> values);
+// Finite floats that pass are settled in line, each with its comparison's
+// work unit; from the first other item on, the values go to the general
+// form (check_positive_items, check_nonnegative_items).
+PyResult check_positive_items(std::string_view names, std::span<const ValueRef> values);
+PyResult check_nonnegative_items(std::string_view names, std::span<const ValueRef> values);
+
+inline PyResult check_positive_inputs(std::string_view names, std::initializer_list<ValueRef> values) {
+    for (const ValueRef* it = values.begin(); it != values.end(); ++it) {
+        const PyValue& v = *it->value;
+        if (v.is(Tag::Float) && std::isfinite(v.as_float()) && 0.0 < v.as_float() && work_try_tick()) continue;
+        return check_positive_items(names, std::span<const ValueRef>(it, values.end()));
+    }
+    return none_value();
+}
+
+inline PyResult check_nonnegative(std::string_view names, std::initializer_list<ValueRef> values) {
+    for (const ValueRef* it = values.begin(); it != values.end(); ++it) {
+        const PyValue& v = *it->value;
+        if (v.is(Tag::Float) && std::isfinite(v.as_float()) && 0.0 <= v.as_float() && work_try_tick()) continue;
+        return check_nonnegative_items(names, std::span<const ValueRef>(it, values.end()));
+    }
+    return none_value();
+}
+
 PyResult check_unit_interval(std::string_view names, const PyValue& value);
 
 // None when the condition is true (py_truth), else a Value error carrying
 // str(message).
 PyResult require(const PyValue& condition, const PyValue& message);
-// The same for a plain condition and a message text.
-PyResult require(bool condition, std::string_view message);
+
+// The same for a plain condition and a message text (the failure made out
+// of line by require_failure).
+PyResult require_failure(std::string_view message);
+inline PyResult require(bool condition, std::string_view message) {
+    if (condition) return none_value();
+    return require_failure(message);
+}
 
 // ---------------------------------------------------------------------------
 // Conduction-mode guards

@@ -29,7 +29,7 @@ bool no_float_form(const PyError& e) {
 
 // The same runtime operations in the same order as the number road of
 // compare_values, without the conversions.
-PyResult compare_floats(double x, double y) {
+PyResult compare_floats_general(double x, double y) {
     QV_TRY(PyValue diff, py_sub(float_value(x), float_value(y)));
     const double d = std::fabs(diff.as_float());
     if (d == 0.0) return float_value(0.0);

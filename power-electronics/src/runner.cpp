@@ -7,11 +7,14 @@
 #include "py_repr.hpp"
 #include "py_subscript.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace qv {
 
@@ -55,15 +58,44 @@ bool holds_nan(const PyValue& v) {
     }
 }
 
+// Whether two keys match as the check matches them (==).
+bool same_key(const PyValue& a, const PyValue& b) {
+    return a.is(Tag::Str) && b.is(Tag::Str) ? a.str() == b.str() || str_of(a) == str_of(b) : py_eq(a, b);
+}
+
+// Whether the keys of a dict are str values no two of which match, so that
+// a key held by the dict is the only one matching it. The thread remembers a
+// few key lists found so: the str payloads themselves, held, so that none of
+// them can be freed and reused while remembered (a str never changes). A
+// dict whose keys are those very payloads, in order, is answered without
+// comparing texts.
+bool distinct_str_keys(const DictObj& d) {
+    constexpr std::size_t kLists = 8;
+    constexpr std::size_t kMaxKeys = 32;
+    thread_local std::array<std::vector<PyValue>, kLists> known;
+    const PairVec& items = d.items;
+    if (items.empty() || items.size() > kMaxKeys || !items[0].first.is(Tag::Str)) return false;
+    std::vector<PyValue>& list = known[(reinterpret_cast<std::uintptr_t>(items[0].first.str()) >> 4) % kLists];
+    if (list.size() == items.size()) {
+        std::size_t i = 0;
+        while (i < items.size() && items[i].first.is(Tag::Str) && items[i].first.str() == list[i].str()) ++i;
+        if (i == items.size()) return true;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].first.is(Tag::Str)) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (same_key(items[j].first, items[i].first)) return false;
+        }
+    }
+    list.clear();
+    for (const auto& kv : items) list.push_back(kv.first);
+    return true;
+}
+
 // The first run's value under the key k (keys matched with ==), or nullptr.
 const PyValue* find_output(const DictObj& first, const PyValue& k) {
     for (const auto& kv : first.items) {
-        const bool same = kv.first.is(Tag::Str) && k.is(Tag::Str)
-                              ? kv.first.str() == k.str() || str_of(kv.first) == str_of(k)
-                              : py_eq(kv.first, k);
-        if (same) {
-            return &kv.second;
-        }
+        if (same_key(kv.first, k)) return &kv.second;
     }
     return nullptr;
 }
@@ -95,8 +127,14 @@ PyResult run_check(const ProcedureRow& row, const PyValue& first, RowArgs& args)
         DictObj* f = first.dict();
         BorrowRead read_second(d->borrow);
         BorrowRead read_first(f->borrow);
-        for (const auto& [k, v] : d->items) {
-            const PyValue* a = find_output(*f, k);
+        // With the first run's keys all different, a key at the same place
+        // in both runs (the same str payload) is found there.
+        const bool by_place = distinct_str_keys(*f);
+        for (std::size_t i = 0; i < d->items.size(); ++i) {
+            const auto& [k, v] = d->items[i];
+            const PyValue* a = by_place && i < f->items.size() && k.is(Tag::Str) && f->items[i].first.str() == k.str()
+                                   ? &f->items[i].second
+                                   : find_output(*f, k);
             if (a == nullptr) return float_value(kInf);
             QV_TRY(PyValue difference, a->is(Tag::Float) && v.is(Tag::Float)
                                            ? compare_floats(a->as_float(), v.as_float())

@@ -28,22 +28,22 @@ PyResult py_truediv_general(const PyValue& a, const PyValue& b);
 // other case, a spent budget and a zero divisor included, is the general
 // function, so the result and the work counted are the same either way.
 [[gnu::always_inline]] inline PyResult py_add(const PyValue& a, const PyValue& b) {  // a + b
-    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) [[likely]]
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]]
         return float_value(a.as_float() + b.as_float());
     return py_add_general(a, b);
 }
 [[gnu::always_inline]] inline PyResult py_sub(const PyValue& a, const PyValue& b) {  // a - b (also set difference)
-    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) [[likely]]
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]]
         return float_value(a.as_float() - b.as_float());
     return py_sub_general(a, b);
 }
 [[gnu::always_inline]] inline PyResult py_mul(const PyValue& a, const PyValue& b) {  // a * b (also repetition)
-    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) [[likely]]
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]]
         return float_value(a.as_float() * b.as_float());
     return py_mul_general(a, b);
 }
 [[gnu::always_inline]] inline PyResult py_truediv(const PyValue& a, const PyValue& b) {  // a / b
-    if (a.is(Tag::Float) && b.is(Tag::Float) && b.as_float() != 0.0 && work_charge(1)) [[likely]]
+    if (a.is(Tag::Float) && b.is(Tag::Float) && b.as_float() != 0.0 && work_try_tick()) [[likely]]
         return float_value(a.as_float() / b.as_float());
     return py_truediv_general(a, b);
 }

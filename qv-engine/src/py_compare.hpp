@@ -30,13 +30,13 @@ Result<bool> py_le_general(const PyValue& a, const PyValue& b);
 // are compared in line; every other case is py_lt_general (same result and
 // work either way).
 [[gnu::always_inline]] inline Result<bool> py_lt(const PyValue& a, const PyValue& b) {
-    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) [[likely]] return a.as_float() < b.as_float();
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]] return a.as_float() < b.as_float();
     return py_lt_general(a, b);
 }
 
 // a <= b. Charges one unit of work first; two floats in line as for py_lt.
 [[gnu::always_inline]] inline Result<bool> py_le(const PyValue& a, const PyValue& b) {
-    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) [[likely]] return a.as_float() <= b.as_float();
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]] return a.as_float() <= b.as_float();
     return py_le_general(a, b);
 }
 

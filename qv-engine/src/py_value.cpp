@@ -11,6 +11,9 @@
 
 namespace qv {
 
+void PyErrorDelete::operator()(PyError* e) const noexcept { delete e; }
+PyError* new_error(PyError&& e) { return new PyError(std::move(e)); }
+
 PyError err_value(std::string msg) { return PyError{ErrKind::Value, std::move(msg)}; }
 PyError err_zero_division() { return PyError{ErrKind::ZeroDivision, {}}; }
 PyError err_overflow() { return PyError{ErrKind::Overflow, {}}; }
@@ -179,15 +182,15 @@ void PyValue::destroy() noexcept {
         case Tag::Set: {
             // Release items in order, then the storage.
             SeqObj* s = u_.seq;
-            for (auto& it : s->items) it = PyValue();
+            for (auto& it : s->items) it.drop();
             delete s;
             break;
         }
         case Tag::Dict: {
             DictObj* d = u_.dict;
             for (auto& kv : d->items) {
-                kv.first = PyValue();
-                kv.second = PyValue();
+                kv.first.drop();
+                kv.second.drop();
             }
             release_dict(d);
             break;
