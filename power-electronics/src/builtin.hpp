@@ -20,22 +20,24 @@
 //   ProcedureRow, procedure_row, procedure_table  - the dispatch table
 //   dispatch_procedure, dispatch_row              - the native hook
 //   dispatch_by_position                          - the same with inputs by position
-//   RowArgs                                       - a row's arguments from the map
+//   RowArgs, argument_value                       - a row's arguments from the map
 //   run_procedure, reset_outcome, fmt_error_kind  - the generic runner
-//   compare_values                                - one output of two runs compared
-//   check_positive_inputs .. require              - input checks
+//   compare_values, compare_floats                - one output of two runs compared
+//   check_positive_inputs .. require, ValueRef    - input checks
 //   check_ccm, dcm_common                         - conduction-mode guards
 //   finish_outputs, round_output, snap_to_zero,
-//   push_value, output_dict                       - output finishing
+//   push_value, OutputPair, output_dict           - output finishing
 //   k_i1 .. k_f1e8                                - literal numbers
 //   tls_two_pi .. tls_waveform_words              - per-thread constants and choice words
 #pragma once
 
 #include "coerce.hpp"
 #include "pack.hpp"
+#include "py_json.hpp"
 #include "py_value.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -79,8 +81,9 @@ uint64_t builtin_model_setups();
 // The dispatch table
 // ---------------------------------------------------------------------------
 
-// A body called with its input values, in declaration order, taken over.
-using BodyThunk = PyResult (*)(ValueVec&& args);
+// A body called with its input values, in declaration order, taken over
+// (args holds at least as many values as the body has inputs).
+using BodyThunk = PyResult (*)(std::span<PyValue> args);
 
 inline constexpr std::size_t kMaxProcedureInputs = 8;
 
@@ -105,7 +108,7 @@ struct body_arity<PyResult (*)(Args...)> {
 
 // Calls Body with the values of args as its arguments, in order.
 template <auto Body>
-PyResult call_body(ValueVec&& args) {
+PyResult call_body(std::span<PyValue> args) {
     constexpr std::size_t n = body_arity<decltype(Body)>::value;
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return Body(std::move(args[I])...);
@@ -147,12 +150,18 @@ void dispatch_by_position(const Procedure& procedure, std::span<const CoercedVal
                           NativeOutcome& out);
 
 // A row's arguments as read from the map: the entry of each input symbol in
-// declaration order (nullptr when absent) and the argument vector, whose
-// storage the re-run uses again.
+// declaration order (nullptr when absent) and the argument values, held in
+// place (the body takes them over; the re-run fills them again).
 struct RowArgs {
     std::array<const CoercedValue*, kMaxProcedureInputs> entries{};
-    ValueVec values;
+    std::array<PyValue, kMaxProcedureInputs> values;
 };
+
+// The runtime value of an input entry: value_from_input, with a number
+// made in line.
+inline PyValue argument_value(const CoercedValue& entry) {
+    return entry.tag == CoercedTag::Number ? float_value(entry.number) : value_from_input(entry);
+}
 
 // ---------------------------------------------------------------------------
 // The generic runner
@@ -191,6 +200,16 @@ std::string residual_text(double x);
 // or Other "TypeError", which give +inf).
 PyResult compare_values(PyValue a, PyValue b);
 
+// compare_values of two floats (the same operations, work and value).
+PyResult compare_floats_general(double x, double y);
+
+// The same, with the usual case of a re-run (equal floats: x - y is 0.0, one
+// work unit, 0.0) settled in line.
+inline PyResult compare_floats(double x, double y) {
+    if (x - y == 0.0 && work_try_tick()) return float_value(0.0);
+    return compare_floats_general(x, y);
+}
+
 // ---------------------------------------------------------------------------
 // Input checks: None when the check passes, else a Value error whose
 // message is the names text followed by the check's suffix.
@@ -207,19 +226,53 @@ PyResult check_nonnegative(const PyValue& names, const PyValue& values);
 // Suffix " must lie strictly between 0 and 1".
 PyResult check_unit_interval(const PyValue& names, const PyValue& value);
 
+// A value read in place where a list of values is passed.
+struct ValueRef {
+    ValueRef(const PyValue& value) : value(&value) {}  // NOLINT(implicit)
+    const PyValue* value;
+};
+
 // The same three checks as the bodies call them: the names as a literal text
 // and the values in place, so that no str and no tuple is made unless the
 // check fails (the outcome and the work counted are those of the forms above
 // with str(names) and the tuple of the values).
-PyResult check_positive_inputs(std::string_view names, std::initializer_list<PyValue> values);
-PyResult check_nonnegative(std::string_view names, std::initializer_list<PyValue> values);
+// Finite floats that pass are settled in line, each with its comparison's
+// work unit; from the first other item on, the values go to the general
+// form (check_positive_items, check_nonnegative_items).
+PyResult check_positive_items(std::string_view names, std::span<const ValueRef> values);
+PyResult check_nonnegative_items(std::string_view names, std::span<const ValueRef> values);
+
+inline PyResult check_positive_inputs(std::string_view names, std::initializer_list<ValueRef> values) {
+    for (const ValueRef* it = values.begin(); it != values.end(); ++it) {
+        const PyValue& v = *it->value;
+        if (v.is(Tag::Float) && std::isfinite(v.as_float()) && 0.0 < v.as_float() && work_try_tick()) continue;
+        return check_positive_items(names, std::span<const ValueRef>(it, values.end()));
+    }
+    return none_value();
+}
+
+inline PyResult check_nonnegative(std::string_view names, std::initializer_list<ValueRef> values) {
+    for (const ValueRef* it = values.begin(); it != values.end(); ++it) {
+        const PyValue& v = *it->value;
+        if (v.is(Tag::Float) && std::isfinite(v.as_float()) && 0.0 <= v.as_float() && work_try_tick()) continue;
+        return check_nonnegative_items(names, std::span<const ValueRef>(it, values.end()));
+    }
+    return none_value();
+}
+
 PyResult check_unit_interval(std::string_view names, const PyValue& value);
 
 // None when the condition is true (py_truth), else a Value error carrying
 // str(message).
 PyResult require(const PyValue& condition, const PyValue& message);
-// The same for a plain condition and a message text.
-PyResult require(bool condition, std::string_view message);
+
+// The same for a plain condition and a message text (the failure made out
+// of line by require_failure).
+PyResult require_failure(std::string_view message);
+inline PyResult require(bool condition, std::string_view message) {
+    if (condition) return none_value();
+    return require_failure(message);
+}
 
 // ---------------------------------------------------------------------------
 // Conduction-mode guards
@@ -255,8 +308,23 @@ PyResult snap_to_zero(const PyValue& x, const PyValue& scale);
 // Appends a value to the element vector of a list being built.
 void push_value(ValueVec& vector, PyValue value);
 
+// An output symbol written in the program text: made only at compile time
+// (consteval), so its bytes live in static storage and never change, and
+// its address and length identify it.
+struct OutputName {
+    consteval OutputName(const char* text) : text(text) {}  // NOLINT(implicit)
+    std::string_view text;
+};
+
+// One pair of output_dict: the symbol and the value, read in place.
+struct OutputPair {
+    OutputPair(OutputName symbol, const PyValue& value) : symbol(symbol.text), value(&value) {}
+    std::string_view symbol;
+    const PyValue* value;
+};
+
 // The outputs dict of a body: (symbol, value) pairs in the given order.
-PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> pairs);
+PyValue output_dict(std::initializer_list<OutputPair> pairs);
 
 // ---------------------------------------------------------------------------
 // Literal numbers (read-only, shared by the whole program; scalars hold no

@@ -74,15 +74,16 @@ PyResult text_failure(std::string_view names, std::string_view suffix) {
 }
 
 // The group check over values held in place, names as a text.
-PyResult check_items(std::string_view names, std::initializer_list<PyValue> values, bool strict,
+PyResult check_items(std::string_view names, std::span<const ValueRef> values, bool strict,
                      std::string_view suffix) {
-    for (const PyValue& item : values) {
+    for (const ValueRef ref : values) {
+        const PyValue& item = *ref.value;
         if (item.is(Tag::Float)) {
             // item_passes of a float, in place: finite, then the comparison
             // with its work unit (work_tick makes the failure of a spent budget).
             const double x = item.as_float();
             if (!std::isfinite(x)) return text_failure(names, suffix);
-            if (!work_charge(1)) QV_CHECK(work_tick());
+            if (!work_try_tick()) QV_CHECK(work_tick());
             if (!(strict ? 0.0 < x : 0.0 <= x)) return text_failure(names, suffix);
             continue;
         }
@@ -133,11 +134,11 @@ PyResult check_nonnegative(const PyValue& names, const PyValue& values) {
     return check_group(names, values, false, " must be zero or positive");
 }
 
-PyResult check_positive_inputs(std::string_view names, std::initializer_list<PyValue> values) {
+PyResult check_positive_items(std::string_view names, std::span<const ValueRef> values) {
     return check_items(names, values, true, " must be a positive number");
 }
 
-PyResult check_nonnegative(std::string_view names, std::initializer_list<PyValue> values) {
+PyResult check_nonnegative_items(std::string_view names, std::span<const ValueRef> values) {
     return check_items(names, values, false, " must be zero or positive");
 }
 
@@ -159,10 +160,7 @@ PyResult require(const PyValue& condition, const PyValue& message) {
     return err_value(py_str(message));
 }
 
-PyResult require(bool condition, std::string_view message) {
-    if (condition) return none_value();
-    return err_value(std::string(message));
-}
+PyResult require_failure(std::string_view message) { return err_value(std::string(message)); }
 
 PyResult check_ccm(const PyValue& valley, const PyValue& scale) {
     QV_TRY(PyValue threshold, py_mul(k_f1e_12, scale));

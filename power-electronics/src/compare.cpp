@@ -25,9 +25,11 @@ bool no_float_form(const PyError& e) {
            (e.kind == ErrKind::Other && e.message == "TypeError");
 }
 
-// compare_values of two floats: the same runtime operations in the same
-// order as the number road below, without the conversions.
-PyResult compare_floats(double x, double y) {
+}  // namespace
+
+// The same runtime operations in the same order as the number road of
+// compare_values, without the conversions.
+PyResult compare_floats_general(double x, double y) {
     QV_TRY(PyValue diff, py_sub(float_value(x), float_value(y)));
     const double d = std::fabs(diff.as_float());
     if (d == 0.0) return float_value(0.0);
@@ -42,8 +44,6 @@ PyResult compare_floats(double x, double y) {
     QV_TRY(bool y_larger, py_lt(abs_x, abs_y));
     return py_truediv(float_value(d), y_larger ? abs_y : abs_x);
 }
-
-}  // namespace
 
 PyResult compare_values(PyValue a, PyValue b) {
     if (a.is(Tag::Float) && b.is(Tag::Float)) return compare_floats(a.as_float(), b.as_float());

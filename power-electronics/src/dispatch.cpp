@@ -73,7 +73,6 @@ const ProcedureRow* find_procedure_row(std::string_view key) {
 
 void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOutcome& out) {
     RowArgs args;
-    args.values.reserve(row.input_count);
     for (std::size_t i = 0; i < row.input_count; ++i) {
         auto entry = inputs.find(std::string(row.inputs[i]));
         if (entry == inputs.end()) {
@@ -82,9 +81,9 @@ void dispatch_row(const ProcedureRow& row, const CoercedInputs& inputs, NativeOu
             return;
         }
         args.entries[i] = &entry->second;
-        args.values.push_back(value_from_input(entry->second));
+        args.values[i] = argument_value(entry->second);
     }
-    PyResult first = row.body(std::move(args.values));
+    PyResult first = row.body(args.values);
     run_procedure(row, std::move(first), args, out);
 }
 
@@ -103,7 +102,6 @@ void dispatch_by_position(const Procedure& procedure, std::span<const CoercedVal
         return;
     }
     RowArgs args;
-    args.values.reserve(row->input_count);
     for (std::size_t i = 0; i < row->input_count; ++i) {
         // The value under the row's i-th symbol: the procedure's input of
         // that symbol, at the same position when the row follows the record.
@@ -124,9 +122,9 @@ void dispatch_by_position(const Procedure& procedure, std::span<const CoercedVal
             return;
         }
         args.entries[i] = entry;
-        args.values.push_back(value_from_input(*entry));
+        args.values[i] = argument_value(*entry);
     }
-    PyResult first = row->body(std::move(args.values));
+    PyResult first = row->body(args.values);
     run_procedure(*row, std::move(first), args, out);
 }
 

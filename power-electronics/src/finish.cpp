@@ -28,9 +28,8 @@ PyResult round_float(double x) {
 }
 
 // The output names as str values, one per thread and name: bodies pass the
-// same literal names on every call. A slot is found by the text's address
-// and length and always checked by content, so a name given from changing
-// storage only misses.
+// same literal names on every call. A name is an OutputName, whose bytes
+// never change, so a slot is found by the text's address and length.
 struct KeySlot {
     const char* data = nullptr;
     std::size_t size = 0;
@@ -40,8 +39,7 @@ struct KeySlot {
 constexpr std::size_t kKeySlots = 128;
 
 bool slot_holds(const KeySlot& slot, std::string_view symbol) {
-    return slot.data == symbol.data() && slot.size == symbol.size() && slot.value.is(Tag::Str) &&
-           str_of(slot.value) == symbol;
+    return slot.data == symbol.data() && slot.size == symbol.size();
 }
 
 PyValue output_key(std::string_view symbol) {
@@ -72,8 +70,18 @@ PyResult finish_outputs(PyValue outputs) {
         if (outputs.refcount() == 1) {
             BorrowWrite write(d->borrow);
             for (auto& kv : d->items) {
-                PyResult r = kv.second.is(Tag::Float) ? round_float(kv.second.as_float())
-                                                      : round_output(kv.second);
+                if (kv.second.is(Tag::Float)) {
+                    // round_float in place.
+                    const double x = kv.second.as_float();
+                    if (x == 0.0) {
+                        kv.second = float_value(0.0);
+                    } else if (std::isfinite(x)) {
+                        QV_CHECK(work_tick());
+                        kv.second = float_value(round_12_digits(x) + k_f0.as_float());
+                    }
+                    continue;
+                }
+                PyResult r = round_output(kv.second);
                 if (!r.ok()) return r.take_error();
                 kv.second = r.take();
             }
@@ -140,11 +148,11 @@ PyResult snap_to_zero(const PyValue& x, const PyValue& scale) {
 
 void push_value(ValueVec& vector, PyValue value) { vector.push_back(std::move(value)); }
 
-PyValue output_dict(std::initializer_list<std::pair<std::string_view, PyValue>> pairs) {
-    PairVec items;
-    items.reserve(pairs.size());
-    for (const auto& [symbol, value] : pairs) items.emplace_back(output_key(symbol), value);
-    return dict_value(std::move(items));
+PyValue output_dict(std::initializer_list<OutputPair> pairs) {
+    PyValue dict = dict_with_room(pairs.size());
+    PairVec& items = dict.dict()->items;
+    for (const OutputPair& pair : pairs) items.emplace_back(output_key(pair.symbol), *pair.value);
+    return dict;
 }
 
 }  // namespace qv

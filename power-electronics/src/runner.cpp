@@ -7,11 +7,14 @@
 #include "py_repr.hpp"
 #include "py_subscript.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace qv {
 
@@ -55,15 +58,44 @@ bool holds_nan(const PyValue& v) {
     }
 }
 
+// Whether two keys match as the check matches them (==).
+bool same_key(const PyValue& a, const PyValue& b) {
+    return a.is(Tag::Str) && b.is(Tag::Str) ? a.str() == b.str() || str_of(a) == str_of(b) : py_eq(a, b);
+}
+
+// Whether the keys of a dict are str values no two of which match, so that
+// a key held by the dict is the only one matching it. The thread remembers a
+// few key lists found so: the str payloads themselves, held, so that none of
+// them can be freed and reused while remembered (a str never changes). A
+// dict whose keys are those very payloads, in order, is answered without
+// comparing texts.
+bool distinct_str_keys(const DictObj& d) {
+    constexpr std::size_t kLists = 8;
+    constexpr std::size_t kMaxKeys = 32;
+    thread_local std::array<std::vector<PyValue>, kLists> known;
+    const PairVec& items = d.items;
+    if (items.empty() || items.size() > kMaxKeys || !items[0].first.is(Tag::Str)) return false;
+    std::vector<PyValue>& list = known[(reinterpret_cast<std::uintptr_t>(items[0].first.str()) >> 4) % kLists];
+    if (list.size() == items.size()) {
+        std::size_t i = 0;
+        while (i < items.size() && items[i].first.is(Tag::Str) && items[i].first.str() == list[i].str()) ++i;
+        if (i == items.size()) return true;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].first.is(Tag::Str)) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (same_key(items[j].first, items[i].first)) return false;
+        }
+    }
+    list.clear();
+    for (const auto& kv : items) list.push_back(kv.first);
+    return true;
+}
+
 // The first run's value under the key k (keys matched with ==), or nullptr.
 const PyValue* find_output(const DictObj& first, const PyValue& k) {
     for (const auto& kv : first.items) {
-        const bool same = kv.first.is(Tag::Str) && k.is(Tag::Str)
-                              ? kv.first.str() == k.str() || str_of(kv.first) == str_of(k)
-                              : py_eq(kv.first, k);
-        if (same) {
-            return &kv.second;
-        }
+        if (same_key(kv.first, k)) return &kv.second;
     }
     return nullptr;
 }
@@ -75,15 +107,13 @@ const PyValue* find_output(const DictObj& first, const PyValue& k) {
 // D is read in place: the map's entry of a symbol (found once, in args)
 // gives what looking the symbol up in D gives.
 PyResult run_check(const ProcedureRow& row, const PyValue& first, RowArgs& args) {
-    ValueVec& values = args.values;
-    values.clear();
-    values.reserve(row.input_count);
+    std::array<PyValue, kMaxProcedureInputs>& values = args.values;
     for (std::size_t i = 0; i < row.input_count; ++i) {
         const CoercedValue* entry = args.entries[i];
         if (entry == nullptr) return float_value(kInf);  // D[symbol] fails with a Key error
-        values.push_back(value_from_input(*entry));
+        values[i] = argument_value(*entry);
     }
-    PyResult second = row.body(std::move(values));
+    PyResult second = row.body(values);
     if (!second.ok()) {
         if (second.error().kind == ErrKind::Unsupported) return second.take_error();
         return float_value(kInf);
@@ -97,10 +127,18 @@ PyResult run_check(const ProcedureRow& row, const PyValue& first, RowArgs& args)
         DictObj* f = first.dict();
         BorrowRead read_second(d->borrow);
         BorrowRead read_first(f->borrow);
-        for (const auto& [k, v] : d->items) {
-            const PyValue* a = find_output(*f, k);
+        // With the first run's keys all different, a key at the same place
+        // in both runs (the same str payload) is found there.
+        const bool by_place = distinct_str_keys(*f);
+        for (std::size_t i = 0; i < d->items.size(); ++i) {
+            const auto& [k, v] = d->items[i];
+            const PyValue* a = by_place && i < f->items.size() && k.is(Tag::Str) && f->items[i].first.str() == k.str()
+                                   ? &f->items[i].second
+                                   : find_output(*f, k);
             if (a == nullptr) return float_value(kInf);
-            QV_TRY(PyValue difference, compare_values(*a, v));
+            QV_TRY(PyValue difference, a->is(Tag::Float) && v.is(Tag::Float)
+                                           ? compare_floats(a->as_float(), v.as_float())
+                                           : compare_values(*a, v));
             // max(residual, difference)
             QV_TRY(bool larger, py_lt(residual, difference));
             if (larger) residual = std::move(difference);
@@ -153,47 +191,74 @@ void reset_outcome(NativeOutcome& out) {
     out.nan_output = false;
 }
 
+namespace {
+
+// Writes one output into an element of the outcome's list, over whatever it
+// held before (its texts keep their storage).
+void write_output(NativeOutput& output, const PyValue& k, const PyValue& v, bool& nan_output) {
+    if (k.is(Tag::Str)) {
+        output.name.assign(str_of(k));
+    } else {
+        output.name = py_str(k);
+    }
+    if (v.is(Tag::Float) && std::isfinite(v.as_float())) {
+        // value_to_json of a finite float, written in place: the repr of
+        // x + 0.0 (so -0.0 reads 0.0).
+        JsonValue& value = output.value;
+        value.kind = JsonKind::Number;
+        value.flag = false;
+        value.text.clear();
+        value.items.clear();
+        value.members.clear();
+        float_repr_append(value.text, v.as_float() + 0.0);
+        output.float_text = true;
+        return;
+    }
+    output.value = value_to_json(v);
+    output.float_text = false;
+    if (holds_nan(v)) nan_output = true;
+}
+
+}  // namespace
+
 void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, NativeOutcome& out) {
-    reset_outcome(out);
+    out.status = NativeStatus::NotHandled;
+    out.residual = 0.0;
+    out.nan_output = false;
     // 1. A failed first run.
     if (!first.ok()) {
+        out.outputs.clear();
         const PyError& e = first.error();
         if (e.kind == ErrKind::Value) {
             out.status = NativeStatus::Failed;
             out.message = e.message;
             return;
         }
+        out.message.clear();
         if (debug_enabled()) debug_line("internal error: ", fmt_error_kind(e));
         return;
     }
+    out.message.clear();
     // 2. A result that is not a dict.
     PyValue result = first.take();
-    if (!result.is(Tag::Dict)) return;
+    if (!result.is(Tag::Dict)) {
+        out.outputs.clear();
+        return;
+    }
 
-    // 3. The outputs, in the dict's order, written into the outcome's list
-    // (which the caller may reuse from run to run).
+    // 3. The outputs, in the dict's order, written over the outcome's list
+    // (which the caller reuses from run to run, so that its elements keep
+    // their storage), the elements left over then dropped.
     std::vector<NativeOutput>& outputs = out.outputs;
     {
         DictObj* d = result.dict();
         BorrowRead guard(d->borrow);
-        outputs.reserve(d->items.size());
-        for (const auto& [k, v] : d->items) {
-            NativeOutput& output = outputs.emplace_back();
-            if (k.is(Tag::Str)) {
-                output.name = str_of(k);
-            } else {
-                output.name = py_str(k);
-            }
-            if (v.is(Tag::Float) && std::isfinite(v.as_float())) {
-                // value_to_json of a finite float, written in place: the
-                // repr of x + 0.0 (so -0.0 reads 0.0).
-                output.value.kind = JsonKind::Number;
-                float_repr_append(output.value.text, v.as_float() + 0.0);
-                output.float_text = true;
-            } else {
-                output.value = value_to_json(v);
-            }
-            if (holds_nan(v)) out.nan_output = true;
+        const std::size_t count = d->items.size();
+        if (outputs.size() > count) outputs.resize(count);
+        outputs.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            NativeOutput& output = i < outputs.size() ? outputs[i] : outputs.emplace_back();
+            write_output(output, d->items[i].first, d->items[i].second, out.nan_output);
         }
     }
 
@@ -201,7 +266,8 @@ void run_procedure(const ProcedureRow& row, PyResult first, RowArgs& args, Nativ
     double residual = std::numeric_limits<double>::quiet_NaN();
     PyResult check = run_check(row, result, args);
     if (check.ok()) {
-        Result<double> r = py_to_f64(check.value());
+        const PyValue& value = check.value();
+        Result<double> r = value.is(Tag::Float) ? Result<double>(value.as_float()) : py_to_f64(value);
         if (r.ok()) {
             residual = r.value();
         } else if (debug_enabled()) {

@@ -125,7 +125,7 @@ inline PyResult run_body(std::string_view key, ValueVec args) {
     const ProcedureRow* row = find_procedure_row(key);
     EXPECT_NE(row, nullptr) << key;
     if (row == nullptr) return err_other("no row");
-    return row->body(std::move(args));
+    return row->body(args);
 }
 
 // ---------------------------------------------------------------------------
@@ -176,7 +176,7 @@ inline void expect_body_units(std::string_view key, const CoercedInputs& in, uin
     ASSERT_NE(row, nullptr);
     ValueVec args = row_args(*row, in);
     work_cells.work_count = 0;
-    PyResult r = row->body(std::move(args));
+    PyResult r = row->body(args);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(work_cells.work_count, units);
 }
@@ -204,7 +204,12 @@ void expect_work_and_cut_short(const Body& body, uint64_t units) {
 inline void expect_body_work_and_cut_short(std::string_view key, const CoercedInputs& in, uint64_t units) {
     const ProcedureRow* row = find_procedure_row(key);
     ASSERT_NE(row, nullptr);
-    expect_work_and_cut_short([&] { return row->body(row_args(*row, in)); }, units);
+    expect_work_and_cut_short(
+        [&] {
+            ValueVec args = row_args(*row, in);
+            return row->body(args);
+        },
+        units);
 }
 
 // One request of key through the dispatcher, from fresh work cells, charges

@@ -290,6 +290,9 @@ PyResult body_residual_15e10(PyValue) {
 }
 PyResult body_nan(PyValue) { return output_dict({{"a", float_value(std::nan(""))}, {"b", float_value(1.0)}}); }
 PyResult body_empty(PyValue) { return dict_value({}); }
+// One key twice: the re-run's second "a" is matched with the first run's
+// first "a" (1.0 against 2.0: residual 0.5), never with the one at its place.
+PyResult body_repeated_key(PyValue) { return output_dict({{"a", k_f1}, {"a", k_f2}}); }
 PyResult body_second_not_dict(PyValue x) {
     ++g_calls;
     if (g_calls == 2) return list_value({x});
@@ -329,6 +332,8 @@ TEST(Runner, OutcomesAndDiagnostics) {
          "check failed: residual 0.0000000015\n"},
         {"nan both runs", procedure_row<body_nan>("t", "x"), NativeStatus::Done, 0.0, "", ""},
         {"empty", procedure_row<body_empty>("t", "x"), NativeStatus::Done, 0.0, "", ""},
+        {"repeated key", procedure_row<body_repeated_key>("t", "x"), NativeStatus::Done, 0.5, "",
+         "check failed: residual 0.5\n"},
     };
     const CoercedInputs in = numbers({{"x", 2.5}});
     for (bool debug : {false, true}) {
@@ -386,6 +391,32 @@ TEST(Runner, OutputsAreTheFirstRunsInOrder) {
     EXPECT_EQ(out.outputs[2].name, "n");
     EXPECT_EQ(json_write(out.outputs[2].value), "3");
     EXPECT_EQ(g_calls, 2);
+}
+
+// The runner writes over the outputs a reused outcome holds: each run leaves
+// exactly its own outputs, whatever the run before left.
+TEST(Runner, ReusedOutcomeHoldsOnlyTheLastRun) {
+    constexpr ProcedureRow stable = procedure_row<body_stable>("t", "x");
+    constexpr ProcedureRow single = procedure_row<body_second_fails>("t", "x");
+    constexpr ProcedureRow failing = procedure_row<body_value_error>("t", "x");
+    const CoercedInputs in = numbers({{"x", 2.5}});
+    NativeOutcome out;
+    const auto run = [&](const ProcedureRow& row) {
+        g_calls = 0;
+        dispatch_row(row, in, out);
+        std::string text;
+        for (const NativeOutput& o : out.outputs) {
+            text += o.name + "=" + json_write(o.value) + (o.float_text ? "f " : " ");
+        }
+        return text;
+    };
+    EXPECT_EQ(run(stable), "y=5.0f word=\"buck\" n=3 ");
+    EXPECT_EQ(run(single), "a=2.5f ");
+    EXPECT_EQ(out.status, NativeStatus::Done);
+    EXPECT_EQ(run(failing), "");
+    EXPECT_EQ(out.status, NativeStatus::Failed);
+    EXPECT_EQ(run(stable), "y=5.0f word=\"buck\" n=3 ");
+    EXPECT_EQ(out.message, "");
 }
 
 TEST(Runner, DebugTexts) {

@@ -202,7 +202,7 @@ PyResult run_body(const char* key, ValueVec args) {
     const ProcedureRow* row = find_procedure_row(key);
     EXPECT_NE(row, nullptr) << key;
     if (row == nullptr) return err_value("no row");
-    return row->body(std::move(args));
+    return row->body(args);
 }
 
 std::string message_of(const PyResult& r) { return r.ok() ? std::string("(no failure)") : r.error().message; }

@@ -538,25 +538,25 @@ namespace {
 // The operators
 // ---------------------------------------------------------------------------
 
-PyResult py_add(const PyValue& a, const PyValue& b) {
+PyResult py_add_general(const PyValue& a, const PyValue& b) {
     if (auto charge = work_tick(); !charge.ok()) [[unlikely]] return charge_failure(charge);
     if (a.is(Tag::Float) && b.is(Tag::Float)) return float_value(a.as_float() + b.as_float());
     return add_roads(a, b);
 }
 
-PyResult py_sub(const PyValue& a, const PyValue& b) {
+PyResult py_sub_general(const PyValue& a, const PyValue& b) {
     if (auto charge = work_tick(); !charge.ok()) [[unlikely]] return charge_failure(charge);
     if (a.is(Tag::Float) && b.is(Tag::Float)) return float_value(a.as_float() - b.as_float());
     return sub_roads(a, b);
 }
 
-PyResult py_mul(const PyValue& a, const PyValue& b) {
+PyResult py_mul_general(const PyValue& a, const PyValue& b) {
     if (auto charge = work_tick(); !charge.ok()) [[unlikely]] return charge_failure(charge);
     if (a.is(Tag::Float) && b.is(Tag::Float)) return float_value(a.as_float() * b.as_float());
     return mul_roads(a, b);
 }
 
-PyResult py_truediv(const PyValue& a, const PyValue& b) {
+PyResult py_truediv_general(const PyValue& a, const PyValue& b) {
     if (auto charge = work_tick(); !charge.ok()) [[unlikely]] return charge_failure(charge);
     if (a.is(Tag::Float) && b.is(Tag::Float)) {
         const double y = b.as_float();

@@ -17,10 +17,37 @@
 
 namespace qv {
 
-PyResult py_add(const PyValue& a, const PyValue& b);      // a + b
-PyResult py_sub(const PyValue& a, const PyValue& b);      // a - b (also set difference)
-PyResult py_mul(const PyValue& a, const PyValue& b);      // a * b (also repetition)
-PyResult py_truediv(const PyValue& a, const PyValue& b);  // a / b
+// + - * and / in full: the work unit first, then every road.
+PyResult py_add_general(const PyValue& a, const PyValue& b);
+PyResult py_sub_general(const PyValue& a, const PyValue& b);
+PyResult py_mul_general(const PyValue& a, const PyValue& b);
+PyResult py_truediv_general(const PyValue& a, const PyValue& b);
+
+// The operators as callers use them. Two floats with room in the work budget
+// are settled in line (the unit charged, then the IEEE operation); every
+// other case, a spent budget and a zero divisor included, is the general
+// function, so the result and the work counted are the same either way.
+[[gnu::always_inline]] inline PyResult py_add(const PyValue& a, const PyValue& b) {  // a + b
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]]
+        return float_value(a.as_float() + b.as_float());
+    return py_add_general(a, b);
+}
+[[gnu::always_inline]] inline PyResult py_sub(const PyValue& a, const PyValue& b) {  // a - b (also set difference)
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]]
+        return float_value(a.as_float() - b.as_float());
+    return py_sub_general(a, b);
+}
+[[gnu::always_inline]] inline PyResult py_mul(const PyValue& a, const PyValue& b) {  // a * b (also repetition)
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]]
+        return float_value(a.as_float() * b.as_float());
+    return py_mul_general(a, b);
+}
+[[gnu::always_inline]] inline PyResult py_truediv(const PyValue& a, const PyValue& b) {  // a / b
+    if (a.is(Tag::Float) && b.is(Tag::Float) && b.as_float() != 0.0 && work_try_tick()) [[likely]]
+        return float_value(a.as_float() / b.as_float());
+    return py_truediv_general(a, b);
+}
+
 PyResult py_mod(const PyValue& a, const PyValue& b);      // a % b (sign of b)
 PyResult py_pow(const PyValue& a, const PyValue& b);      // a ** b
 PyResult py_neg(const PyValue& a);                        // -a

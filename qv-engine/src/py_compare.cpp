@@ -250,7 +250,7 @@ Result<Ordering> py_cmp(const PyValue& a, const PyValue& b) {
     return order_of(p.a, p.b);
 }
 
-Result<bool> py_lt(const PyValue& a, const PyValue& b) {
+Result<bool> py_lt_general(const PyValue& a, const PyValue& b) {
     if (auto charge = work_tick(); !charge.ok()) [[unlikely]] return charge_failure(charge);
     const Tag ta = a.tag();
     const Tag tb = b.tag();
@@ -267,7 +267,7 @@ Result<bool> py_lt(const PyValue& a, const PyValue& b) {
     return o == Ordering::Less;
 }
 
-Result<bool> py_le(const PyValue& a, const PyValue& b) {
+Result<bool> py_le_general(const PyValue& a, const PyValue& b) {
     if (auto charge = work_tick(); !charge.ok()) [[unlikely]] return charge_failure(charge);
     const Tag ta = a.tag();
     const Tag tb = b.tag();

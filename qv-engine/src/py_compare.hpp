@@ -22,11 +22,23 @@ enum class Ordering : int8_t { Less = -1, Equal = 0, Greater = 1, Unordered = 2 
 // a == b. Never fails, charges no work.
 bool py_eq(const PyValue& a, const PyValue& b);
 
-// a < b. Charges one unit of work first.
-Result<bool> py_lt(const PyValue& a, const PyValue& b);
+// a < b and a <= b in full: one unit of work first, then every road.
+Result<bool> py_lt_general(const PyValue& a, const PyValue& b);
+Result<bool> py_le_general(const PyValue& a, const PyValue& b);
 
-// a <= b. Charges one unit of work first.
-Result<bool> py_le(const PyValue& a, const PyValue& b);
+// a < b. Charges one unit of work first. Two floats with room in the budget
+// are compared in line; every other case is py_lt_general (same result and
+// work either way).
+[[gnu::always_inline]] inline Result<bool> py_lt(const PyValue& a, const PyValue& b) {
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]] return a.as_float() < b.as_float();
+    return py_lt_general(a, b);
+}
+
+// a <= b. Charges one unit of work first; two floats in line as for py_lt.
+[[gnu::always_inline]] inline Result<bool> py_le(const PyValue& a, const PyValue& b) {
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_try_tick()) [[likely]] return a.as_float() <= b.as_float();
+    return py_le_general(a, b);
+}
 
 // item in container: substring of a str, key of a dict, else an item of
 // list(container).

@@ -11,6 +11,9 @@
 
 namespace qv {
 
+void PyErrorDelete::operator()(PyError* e) const noexcept { delete e; }
+PyError* new_error(PyError&& e) { return new PyError(std::move(e)); }
+
 PyError err_value(std::string msg) { return PyError{ErrKind::Value, std::move(msg)}; }
 PyError err_zero_division() { return PyError{ErrKind::ZeroDivision, {}}; }
 PyError err_overflow() { return PyError{ErrKind::Overflow, {}}; }
@@ -110,6 +113,65 @@ void borrow_conflict() {
     std::abort();
 }
 
+namespace {
+
+// The thread's released dicts kept for dict_with_room: small ones only, and
+// only a few, so that storage is not hoarded. The list is plain thread
+// storage (no destructor, so reading it costs nothing extra); the first dict
+// kept arms a thread-exit release that frees the kept dicts and closes the
+// list, so that a dict released later in the thread's exit is freed at once.
+constexpr std::size_t kKeptDicts = 16;
+
+struct KeptDicts {
+    std::array<DictObj*, kKeptDicts> dicts{};
+    std::size_t count = 0;
+    bool armed = false;
+    bool closed = false;
+};
+
+thread_local constinit KeptDicts kept_dicts{};
+
+struct KeptDictsRelease {
+    ~KeptDictsRelease() {
+        KeptDicts& kept = kept_dicts;
+        for (std::size_t i = 0; i < kept.count; ++i) delete kept.dicts[i];
+        kept.count = 0;
+        kept.closed = true;
+    }
+};
+
+// Frees a dict whose items are all released, or keeps it for reuse.
+void release_dict(DictObj* d) {
+    KeptDicts& kept = kept_dicts;
+    if (kept.count == kKeptDicts || kept.closed || d->items.capacity() > kDictRecycleRoom) {
+        delete d;
+        return;
+    }
+    if (!kept.armed) {
+        thread_local KeptDictsRelease release;
+        (void)release;
+        kept.armed = true;
+    }
+    d->items.clear();
+    kept.dicts[kept.count++] = d;
+}
+
+}  // namespace
+
+PyValue dict_with_room(std::size_t capacity) {
+    KeptDicts& kept = kept_dicts;
+    DictObj* d;
+    if (kept.count > 0) {
+        d = kept.dicts[--kept.count];
+        d->head.refs = 1;
+        d->borrow.state = 0;
+    } else {
+        d = new DictObj{};
+    }
+    d->items.reserve(capacity);
+    return PyValue::adopt(Tag::Dict, d);
+}
+
 void PyValue::destroy() noexcept {
     switch (tag_) {
         case Tag::BigInt: delete u_.big; break;
@@ -120,17 +182,17 @@ void PyValue::destroy() noexcept {
         case Tag::Set: {
             // Release items in order, then the storage.
             SeqObj* s = u_.seq;
-            for (auto& it : s->items) it = PyValue();
+            for (auto& it : s->items) it.drop();
             delete s;
             break;
         }
         case Tag::Dict: {
             DictObj* d = u_.dict;
             for (auto& kv : d->items) {
-                kv.first = PyValue();
-                kv.second = PyValue();
+                kv.first.drop();
+                kv.second.drop();
             }
-            delete d;
+            release_dict(d);
             break;
         }
         case Tag::Function: delete u_.func; break;

@@ -9,10 +9,10 @@
 //   Tag, ErrKind, PyError, Result<T>, PyResult      - values and failures
 //   HeapHead and the payload records                - shared payloads
 //   PyValue                                         - the value (RAII handle)
-//   constructors: none_value .. float_list_value    - making values
+//   constructors: none_value .. dict_with_room      - making values
 //   value_clone, type_name, py_truth                - basic queries
 //   BorrowRead / BorrowWrite                        - container borrow guards
-//   WorkCells, work_tick                            - the work budget
+//   WorkCells, work_tick, work_try_tick             - the work budget
 #pragma once
 
 #include <gmpxx.h>
@@ -60,13 +60,23 @@ const char* err_kind_name(ErrKind k);
 
 struct Unit {};
 
+// Frees a failure held by a Result. Out of line, so that a Result's
+// destructor stays small enough to be inlined everywhere.
+struct PyErrorDelete {
+    void operator()(PyError* e) const noexcept;
+};
+PyError* new_error(PyError&& e);
+
 // A value or a failure. The failure lives out of line so that the success
 // path carries only a null pointer.
 template <class T>
 class [[nodiscard]] Result {
 public:
     Result(T v) : val_(std::move(v)) {}  // NOLINT(implicit)
-    Result(PyError e) : err_(std::make_unique<PyError>(std::move(e))) {}  // NOLINT(implicit)
+    Result(PyError e) : err_(new_error(std::move(e))) {}  // NOLINT(implicit)
+    Result(Result&&) noexcept = default;
+    Result& operator=(Result&&) noexcept = default;
+    [[gnu::always_inline]] ~Result() = default;
     bool ok() const { return !err_; }
     explicit operator bool() const { return ok(); }
     T& value() { return val_; }
@@ -77,7 +87,7 @@ public:
 
 private:
     T val_{};
-    std::unique_ptr<PyError> err_;
+    std::unique_ptr<PyError, PyErrorDelete> err_;
 };
 
 // Propagate a failure: QV_TRY(auto x, py_add(a, b));
@@ -244,6 +254,11 @@ private:
     }
     [[noreturn]] static void refcount_overflow();
     void destroy() noexcept;  // frees the payload, by tag
+    // Gives up the held reference and becomes None.
+    void drop() noexcept {
+        release();
+        tag_ = Tag::None;
+    }
 
     Tag tag_;
     union U {
@@ -325,6 +340,11 @@ PyValue list_value(ValueVec items);
 PyValue tuple_from_vec(ValueVec items);
 PyValue set_from_vec_unchecked(ValueVec items);  // caller guarantees no two items equal
 PyValue dict_value(PairVec pairs);
+// An empty dict with room for `capacity` pairs, for a caller that fills its
+// items at once. A dict released on this thread with room for at most
+// kDictRecycleRoom pairs keeps its storage for the next such call.
+PyValue dict_with_room(std::size_t capacity);
+inline constexpr std::size_t kDictRecycleRoom = 32;
 PyValue float_list_value(std::span<const double> xs);
 PyValue function_value(Callable fn);
 // A function value that also has a plain-float kernel (used by py_call for a
@@ -402,6 +422,15 @@ inline Result<Unit> work_tick() {
     if (w.work_count <= w.work_limit) [[likely]] return Unit{};
     w.work_limit_hit = true;
     return err_work_limit();
+}
+
+// Charges one unit when the budget has room for it (as a work_tick that
+// succeeds); false, charging nothing, otherwise (work_charge(1), cheaper).
+inline bool work_try_tick() {
+    WorkCells& w = work_cells;
+    if (w.work_count >= w.work_limit) [[unlikely]] return false;
+    ++w.work_count;
+    return true;
 }
 
 // Charges n units at once when the budget has room for all of them (as n

@@ -298,6 +298,43 @@ TEST(PyArith, WorkCharges) {
     work_cells = saved;
 }
 
+// The operators settle two floats in line; every pair, at every state of the
+// budget, must give what the full operator gives, with the same charge.
+TEST(PyArith, InlineFloatPairsMatchTheFullOperators) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const PyValue values[] = {F(1.5), F(-0.0), F(0.0), F(kInf), F(-kInf), F(kNan), F(1e308), F(5e-324),
+                              I(3), I(0), B(true), S("a")};
+    struct Op {
+        BinOp fast, full;
+    };
+    const Op ops[] = {{py_add, py_add_general}, {py_sub, py_sub_general}, {py_mul, py_mul_general},
+                      {py_truediv, py_truediv_general}};
+    // The bits of a float result (a NaN compares by its repr), or the failure.
+    auto bits = [](const PyResult& r) {
+        if (!r.ok() || !r.value().is(Tag::Float)) return show(r);
+        const double x = r.value().as_float();
+        return show(r) + (std::signbit(x) ? " -" : " +");
+    };
+    const WorkCells saved = work_cells;
+    for (uint64_t room : {uint64_t{5}, uint64_t{0}}) {
+        for (const Op& op : ops) {
+            for (const PyValue& a : values) {
+                for (const PyValue& b : values) {
+                    work_cells.work_limit = work_cells.work_count + room;
+                    const uint64_t before = work_cells.work_count;
+                    const std::string fast = bits(op.fast(a, b));
+                    const uint64_t fast_units = work_cells.work_count - before;
+                    work_cells.work_count = before;
+                    const std::string full = bits(op.full(a, b));
+                    EXPECT_EQ(fast, full) << py_repr(a) << ", " << py_repr(b);
+                    EXPECT_EQ(fast_units, work_cells.work_count - before);
+                }
+            }
+        }
+    }
+    work_cells = saved;
+}
+
 TEST(PyArith, Helpers) {
     auto fm = [](double x, double y) {
         auto r = float_mod(x, y);

@@ -201,6 +201,31 @@ TEST(PyOrder, WorkCharges) {
     work_cells = saved;
 }
 
+// py_lt and py_le settle two floats in line: every pair, with and without
+// room in the budget, gives what the full orderings give, with the same charge.
+TEST(PyOrder, InlineFloatPairsMatchTheFullOrderings) {
+    const PyValue values[] = {F(1.5), F(-0.0), F(0.0), F(kInf), F(-kInf), F(kNan), I(1), B(false), S("a")};
+    using Order = Result<bool> (*)(const PyValue&, const PyValue&);
+    const std::pair<Order, Order> ops[] = {{py_lt, py_lt_general}, {py_le, py_le_general}};
+    const WorkCells saved = work_cells;
+    for (uint64_t room : {uint64_t{5}, uint64_t{0}}) {
+        for (const auto& [fast, full] : ops) {
+            for (const PyValue& a : values) {
+                for (const PyValue& b : values) {
+                    work_cells.work_limit = work_cells.work_count + room;
+                    const uint64_t before = work_cells.work_count;
+                    const std::string fast_text = show(fast(a, b));
+                    const uint64_t fast_units = work_cells.work_count - before;
+                    work_cells.work_count = before;
+                    EXPECT_EQ(fast_text, show(full(a, b))) << py_repr(a) << ", " << py_repr(b);
+                    EXPECT_EQ(fast_units, work_cells.work_count - before);
+                }
+            }
+        }
+    }
+    work_cells = saved;
+}
+
 TEST(PyContains, Containers) {
     struct Row {
         PyValue c, item;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "py_value.hpp"
 
@@ -73,6 +75,46 @@ TEST(PyValue, DictKeepsEqualKeys) {
     pairs.emplace_back(int_value(1), str_value("b"));
     PyValue d = dict_value(std::move(pairs));
     EXPECT_EQ(d.dict()->items.size(), 2u);
+}
+
+// A dict's storage is kept for dict_with_room when it is released: the next
+// dict made so is a new, empty, unshared one, also when dicts nest.
+TEST(PyValue, DictStorageIsRecycledClean) {
+    for (int round = 0; round < 3; ++round) {
+        PyValue outer = dict_with_room(4);
+        {
+            PyValue inner = dict_with_room(2);
+            inner.dict()->items.emplace_back(str_value("k"), float_value(1.0));
+            outer.dict()->items.emplace_back(str_value("inner"), inner);
+        }
+        outer.dict()->items.emplace_back(str_value("x"), int_value(round));
+        EXPECT_EQ(outer.refcount(), 1u);
+        EXPECT_EQ(outer.dict()->items.size(), 2u);
+    }
+    PyValue a = dict_with_room(3);
+    PyValue b = dict_with_room(3);
+    EXPECT_NE(a.dict(), b.dict());
+    for (const PyValue* d : {&a, &b}) {
+        EXPECT_EQ(d->refcount(), 1u);
+        EXPECT_EQ(d->dict()->borrow.state, 0);
+        EXPECT_TRUE(d->dict()->items.empty());
+        EXPECT_GE(d->dict()->items.capacity(), 3u);
+    }
+}
+
+// Each thread recycles its own dicts; a thread's exit frees what it kept.
+TEST(PyValue, DictStorageOnManyThreads) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) {
+                PyValue d = dict_with_room(2);
+                d.dict()->items.emplace_back(int_value(t), dict_with_room(1));
+                EXPECT_EQ(d.dict()->items.size(), 1u);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
 }
 
 TEST(PyError, Diagnostics) {
