@@ -87,29 +87,31 @@ PyResult half_wave_rl_at(const Captures<2>& c, const PyValue& b) {
 // which then fail in their own way.
 
 // sin(a) - s exp(-((P + a) - theta) / x); data = s, P, theta, x.
-std::optional<double> capacitor_filter_kernel(const std::array<double, 4>& data, double a) {
+bool capacitor_filter_kernel(const std::array<double, 4>& data, double a, double& out) {
     const double s = data[0], P = data[1], theta = data[2], x = data[3];
     const std::optional<double> u = math_float(MathFn::Sin, a);
-    if (!u) return std::nullopt;
+    if (!u) return false;
     const double v = (P + a) - theta;
-    if (x == 0.0) return std::nullopt;
+    if (x == 0.0) return false;
     const std::optional<double> e = math_float(MathFn::Exp, -v / x);
-    if (!e || !work_charge(5)) return std::nullopt;
-    return *u - s * *e;
+    if (!e || !work_charge(5)) return false;
+    out = *u - s * *e;
+    return true;
 }
 
 // sin(b - theta) + sin(theta) exp(-b / x); data = theta, x, sin(theta) and
 // 1.0 when that sine exists (it is the same on every call, so it is taken
 // once when the function is made).
-std::optional<double> half_wave_rl_kernel(const std::array<double, 4>& data, double b) {
+bool half_wave_rl_kernel(const std::array<double, 4>& data, double b, double& out) {
     const double theta = data[0], x = data[1];
     const std::optional<double> u = math_float(MathFn::Sin, b - theta);
-    if (!u) return std::nullopt;
+    if (!u) return false;
     const std::optional<double> s = data[3] == 1.0 ? std::optional<double>(data[2]) : std::nullopt;
-    if (!s || x == 0.0) return std::nullopt;
+    if (!s || x == 0.0) return false;
     const std::optional<double> e = math_float(MathFn::Exp, -b / x);
-    if (!e || !work_charge(4)) return std::nullopt;
-    return *u + *s * *e;
+    if (!e || !work_charge(4)) return false;
+    out = *u + *s * *e;
+    return true;
 }
 
 bool all_floats(std::initializer_list<const PyValue*> values) {

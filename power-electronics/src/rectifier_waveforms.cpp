@@ -65,12 +65,14 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
                 break;
             }
             ++halvings;
-            const std::optional<double> fast = fn->float_fn(fn->float_data, mid);
+            double value = 0.0;
+            const bool fast = fn->float_fn(fn->float_data, mid, value);
             bool move_lower = false;
             if (fast && work_charge(1)) {
-                move_lower = rule == LowerEndMoves::WhenNegative ? *fast < 0.0 : 0.0 < *fast;
+                move_lower = rule == LowerEndMoves::WhenNegative ? value < 0.0 : 0.0 < value;
             } else {
-                QV_TRY(move_lower, moves_lower_by_runtime(residual, float_value(mid), fast, rule));
+                QV_TRY(move_lower, moves_lower_by_runtime(residual, float_value(mid),
+                                                          fast ? std::optional<double>(value) : std::nullopt, rule));
             }
             if (move_lower) {
                 l = mid;
@@ -103,8 +105,10 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
         // the comparison with 0 on the float with its work unit; otherwise
         // (or when the budget is short) the runtime call and comparison.
         std::optional<double> fast;
-        if (residual.is(Tag::Function) && residual.func()->float_fn != nullptr && mid.is(Tag::Float)) {
-            fast = residual.func()->float_fn(residual.func()->float_data, mid.as_float());
+        if (double value = 0.0; residual.is(Tag::Function) && residual.func()->float_fn != nullptr &&
+                                mid.is(Tag::Float) &&
+                                residual.func()->float_fn(residual.func()->float_data, mid.as_float(), value)) {
+            fast = value;
         }
         bool move_lower = false;
         if (fast && work_charge(1)) {
