@@ -29,6 +29,7 @@
 //   push_value, output_dict                       - output finishing
 //   k_i1 .. k_f1e8                                - literal numbers
 //   tls_two_pi .. tls_waveform_words              - per-thread constants and choice words
+//   is_word                                       - a value compared with a choice word
 #pragma once
 
 #include "coerce.hpp"
@@ -314,5 +315,9 @@ PyResult filter_circuits();      // ("half-wave", "full-wave")
 PyResult controlled_circuits();  // ("half-wave", "full-bridge", "semi-converter")
 PyResult tls_phase_words();      // ("single-phase", "three-phase")
 PyResult tls_waveform_words();   // ("sine", "square")
+
+// v == text as py_eq decides it (a value of another kind never equals a
+// str), without making a str value for the text.
+inline bool is_word(const PyValue& v, std::string_view text) { return v.is(Tag::Str) && str_of(v) == text; }
 
 }  // namespace qv

@@ -145,7 +145,7 @@ PyResult pe_dc_drive_controlled_rectifier(PyValue converter, PyValue Vs, PyValue
     }
     QV_CHECK(require(in_range, "the firing angle must lie from 0 to 180 degrees"));
     // k = 2.0 for the single-phase bridge, 3.0 for the three-phase one (on VLL)
-    const PyValue& k = py_eq(converter, str_value("single-phase")) ? k_f2 : k_f3;
+    const PyValue& k = is_word(converter, "single-phase") ? k_f2 : k_f3;
     // Va = (((k sqrt2) Vs) cos(alpha)) / pi, its rounding residue snapped against Vs
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue k_sqrt2, py_mul(k, sqrt2));

@@ -64,7 +64,7 @@ PyResult pe_square_wave_inverter(PyValue Vdc, PyValue bridge, PyValue n) {
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     // A = Vdc (full bridge) or Vdc / 2.0 (half bridge)
     PyValue A;
-    if (py_eq(bridge, str_value("full-bridge"))) {
+    if (is_word(bridge, "full-bridge")) {
         A = Vdc;
     } else {
         QV_TRY(A, py_truediv(Vdc, k_f2));

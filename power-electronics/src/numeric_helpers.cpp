@@ -24,10 +24,6 @@ namespace qv {
 
 namespace {
 
-// str == text as py_eq decides it (a value of another kind never equals a
-// str), without making a str value for the text.
-bool is_word(const PyValue& v, std::string_view text) { return v.is(Tag::Str) && str_of(v) == text; }
-
 // The values a waveform callable owns. Released first to last when the
 // callable goes (a copy of the callable shares the payloads by reference).
 template <std::size_t N>

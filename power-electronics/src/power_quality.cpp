@@ -34,13 +34,6 @@ PyResult check_phase_word(const PyValue& circuit) {
 // The runtime's isinstance(x, int): a bool, an int or a big int.
 bool is_runtime_int(const PyValue& x) { return x.is(Tag::Bool) || x.is(Tag::Int) || x.is(Tag::BigInt); }
 
-// A two-element tuple unpacked into its elements, as a tuple assignment does.
-Result<ValueVec> unpack_pair(const PyValue& pair) {
-    QV_TRY(ValueVec items, py_to_vec(pair));
-    if (items.size() != 2) return err_value("unpack");
-    return items;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -97,58 +90,52 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
     // DPF = cos(alpha), snapped to 0.0 against 1.0
     QV_TRY(PyValue c, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue DPF, snap_to_zero(c, k_f1));
-    const bool single = py_eq(circuit, str_value("single-phase"));
+    const bool single = is_word(circuit, "single-phase");
     QV_TRY(PyValue sqrt2, tls_sqrt2());
-    // (Is, Is1)
-    PyValue currents;
+    // (Is, Is1), held as the pair's two values (packing them into a tuple and
+    // unpacking it again gives the same two values)
+    PyValue Is;
+    PyValue Is1;
     if (single) {
         // Is = Id; Is1 = ((2.0 sqrt2) Id) / pi
         QV_TRY(PyValue a, py_mul(k_f2, sqrt2));
         QV_TRY(PyValue b, py_mul(a, Id));
-        QV_TRY(PyValue Is1, py_truediv(b, k_pi));
-        currents = tuple_from_vec({Id, Is1});
+        QV_TRY(Is1, py_truediv(b, k_pi));
+        Is = Id;
     } else {
         // Is = Id sqrt(2.0 / 3.0); Is1 = (sqrt(6.0) Id) / pi
         QV_TRY(PyValue a, py_truediv(k_f2, k_f3));
         QV_TRY(PyValue b, math_call(MathFn::Sqrt, a));
-        QV_TRY(PyValue Is, py_mul(Id, b));
+        QV_TRY(Is, py_mul(Id, b));
         QV_TRY(PyValue c6, math_call(MathFn::Sqrt, k_f6));
         QV_TRY(PyValue d, py_mul(c6, Id));
-        QV_TRY(PyValue Is1, py_truediv(d, k_pi));
-        currents = tuple_from_vec({Is, Is1});
+        QV_TRY(Is1, py_truediv(d, k_pi));
     }
-    QV_TRY(ValueVec line, unpack_pair(currents));
-    const PyValue Is = line[0];
-    const PyValue Is1 = line[1];
-    // (P, S)
-    PyValue powers;
+    // (P, S), held as the pair's two values
+    PyValue P;
+    PyValue S;
     if (single) {
         // P = ((((2.0 sqrt2) Vs) DPF) Id) / pi; S = Vs Id
         QV_TRY(PyValue a, py_mul(k_f2, sqrt2));
         QV_TRY(PyValue b, py_mul(a, Vs));
         QV_TRY(PyValue c2, py_mul(b, DPF));
         QV_TRY(PyValue d, py_mul(c2, Id));
-        QV_TRY(PyValue P, py_truediv(d, k_pi));
-        QV_TRY(PyValue S, py_mul(Vs, Id));
-        powers = tuple_from_vec({P, S});
+        QV_TRY(P, py_truediv(d, k_pi));
+        QV_TRY(S, py_mul(Vs, Id));
     } else {
         // P = ((((3.0 sqrt2) Vs) DPF) Id) / pi; S = ((sqrt3 Vs) Id) sqrt(2.0 / 3.0)
         QV_TRY(PyValue a, py_mul(k_f3, sqrt2));
         QV_TRY(PyValue b, py_mul(a, Vs));
         QV_TRY(PyValue c3, py_mul(b, DPF));
         QV_TRY(PyValue d, py_mul(c3, Id));
-        QV_TRY(PyValue P, py_truediv(d, k_pi));
+        QV_TRY(P, py_truediv(d, k_pi));
         QV_TRY(PyValue sqrt3, tls_sqrt3());
         QV_TRY(PyValue e, py_mul(sqrt3, Vs));
         QV_TRY(PyValue f, py_mul(e, Id));
         QV_TRY(PyValue g, py_truediv(k_f2, k_f3));
         QV_TRY(PyValue root, math_call(MathFn::Sqrt, g));
-        QV_TRY(PyValue S, py_mul(f, root));
-        powers = tuple_from_vec({P, S});
+        QV_TRY(S, py_mul(f, root));
     }
-    QV_TRY(ValueVec power, unpack_pair(powers));
-    const PyValue P = power[0];
-    const PyValue S = power[1];
     // THD = sqrt(Is Is - Is1 Is1) / Is1
     QV_TRY(PyValue p, py_mul(Is, Is));
     QV_TRY(PyValue q, py_mul(Is1, Is1));

@@ -144,7 +144,7 @@ PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue 
     QV_TRY(PyValue wR, py_mul(w, R));
     QV_TRY(PyValue wRC, py_mul(wR, C));
     // The period of the rectified voltage: 2 pi half-wave, pi full-wave.
-    PyValue P = py_eq(circuit, str_value("half-wave")) ? two_pi : k_pi;
+    PyValue P = is_word(circuit, "half-wave") ? two_pi : k_pi;
     // theta = pi - atan(wRC): the diode turns off
     QV_TRY(PyValue atan_wrc, math_call(MathFn::Atan, wRC));
     QV_TRY(PyValue theta, py_sub(k_pi, atan_wrc));
