@@ -117,10 +117,44 @@ bool all_floats(std::initializer_list<const PyValue*> values) {
     return true;
 }
 
-PyResult line_harmonic_at(const Captures<2>& c, const PyValue& h) {
-    const PyValue& circuit = c.v[0];
-    const PyValue& Id = c.v[1];
-    if (is_word(circuit, "single-phase")) {
+// line_harmonic_of on plain numbers, for an int order and a float current:
+// the same operations in the same order, their work (one unit per product
+// and quotient) charged as a whole. Nothing when the budget cannot cover it
+// or the divisor is zero; the runtime steps then go on in their own way.
+std::optional<double> line_harmonic_plain(bool single, double Id, int64_t h) {
+    if (single) {
+        // ((2.0 sqrt2) Id) / (h pi)
+        const PyResult r2 = tls_sqrt2();
+        if (!r2.ok() || !r2.value().is(Tag::Float)) return std::nullopt;
+        const double h_pi = static_cast<double>(h) * k_pi.as_float();
+        if (h_pi == 0.0 || !work_charge(4)) return std::nullopt;
+        return ((k_f2.as_float() * r2.value().as_float()) * Id) / h_pi;
+    }
+    // (sqrt(6.0) Id) / (h pi)
+    const std::optional<double> q6 = math_float(MathFn::Sqrt, k_f6.as_float());
+    const double h_pi = static_cast<double>(h) * k_pi.as_float();
+    if (!q6 || h_pi == 0.0 || !work_charge(3)) return std::nullopt;
+    return (*q6 * Id) / h_pi;
+}
+
+}  // namespace
+
+PyResult line_harmonic_of(const PyValue& circuit, const PyValue& Id, const PyValue& h) {
+    const bool single = is_word(circuit, "single-phase");
+    if (h.is(Tag::Int) && Id.is(Tag::Float)) {
+        // h % 2 == 1, or h % 6 == 1 or 5, as Python's modulo by a positive
+        // int (the result has the divisor's sign); no work, as py_mod.
+        const int64_t n = h.as_int();
+        const int64_t m = single ? 2 : 6;
+        int64_t rest = n % m;
+        if (rest < 0) rest += m;
+        const bool carries = single ? rest == 1 : rest == 1 || rest == 5;
+        if (!carries) return value_clone(k_f0);
+        if (const std::optional<double> current = line_harmonic_plain(single, Id.as_float(), n)) {
+            return float_value(*current);
+        }
+    }
+    if (single) {
         QV_TRY(PyValue parity, py_mod(h, k_i2));
         if (!py_eq(parity, k_i1)) return value_clone(k_f0);
         QV_TRY(PyValue r2, tls_sqrt2());
@@ -141,6 +175,8 @@ PyResult line_harmonic_at(const Captures<2>& c, const PyValue& h) {
     QV_TRY(PyValue h_pi, py_mul(h, k_pi));
     return py_truediv(top, h_pi);
 }
+
+namespace {
 
 // ((|Re a| + |Im a|) + |Re b|) + |Im b|, added left to right.
 PyResult pair_size(const PyValue& a, const PyValue& b) {
@@ -185,7 +221,7 @@ PyValue half_wave_rl_waveform(const PyValue& theta, const PyValue& x) {
 
 PyValue line_harmonic_current(const PyValue& circuit, const PyValue& Id) {
     return function_value([c = Captures<2>(circuit, Id)](std::span<const PyValue> args) {
-        return line_harmonic_at(c, first_argument(args));
+        return line_harmonic_of(c.v[0], c.v[1], first_argument(args));
     });
 }
 

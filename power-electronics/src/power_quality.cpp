@@ -52,22 +52,23 @@ PyResult pe_rectifier_line_harmonics(PyValue circuit, PyValue Id, PyValue h) {
         QV_TRY(order_ok, py_le(h, k_i49));
     }
     QV_CHECK(require(order_ok, "the harmonic order h must be a whole number from 1 to 49"));
-    // The RMS line current of order k; released when the body returns.
-    const PyValue harmonic_current = line_harmonic_current(circuit, Id);
-    QV_TRY(PyValue I1, py_call(harmonic_current, k_i1));
+    // The RMS line current of order k: harmonic_current(k) as
+    // line_harmonic_of(circuit, Id, k), the same value and work as calling
+    // the function value line_harmonic_current(circuit, Id).
+    QV_TRY(PyValue I1, line_harmonic_of(circuit, Id, k_i1));
     // sum of harmonic_current(k) ** 2 for k = 2 .. h
     PyValue sum = k_f0;
     QV_TRY(int64_t first, py_to_i64(k_i2));
     QV_TRY(PyValue end_value, py_add(h, k_i1));
     QV_TRY(int64_t end, py_to_i64(end_value));
     for (int64_t k = first; k < end; ++k) {
-        QV_TRY(PyValue s, py_call(harmonic_current, int_value(k)));
+        QV_TRY(PyValue s, line_harmonic_of(circuit, Id, int_value(k)));
         QV_TRY(PyValue q, py_pow(s, k_i2));
         QV_TRY(sum, py_iadd(sum, q));
     }
     // Ih = harmonic_current(h); Ih_over_I1 = harmonic_current(h) / I1; THD_to_h = sqrt(sum) / I1
-    QV_TRY(PyValue Ih, py_call(harmonic_current, h));
-    QV_TRY(PyValue Ih_again, py_call(harmonic_current, h));
+    QV_TRY(PyValue Ih, line_harmonic_of(circuit, Id, h));
+    QV_TRY(PyValue Ih_again, line_harmonic_of(circuit, Id, h));
     QV_TRY(PyValue Ih_over_I1, py_truediv(Ih_again, I1));
     QV_TRY(PyValue root, math_call(MathFn::Sqrt, sum));
     QV_TRY(PyValue THD_to_h, py_truediv(root, I1));
