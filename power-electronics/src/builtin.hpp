@@ -216,6 +216,14 @@ PyResult check_positive_inputs(std::string_view names, std::initializer_list<PyV
 PyResult check_nonnegative(std::string_view names, std::initializer_list<PyValue> values);
 PyResult check_unit_interval(std::string_view names, const PyValue& value);
 
+// Each item of `values`, in iteration order, checked as a one-item group
+// under `names` (check_positive_inputs(names, {item}) or check_nonnegative);
+// the first failing item ends the check. A list's items are read in place,
+// by position as its iterator reads them (no check changes the list);
+// any other value is walked with py_iter.
+PyResult check_each_positive(std::string_view names, const PyValue& values);
+PyResult check_each_nonnegative(std::string_view names, const PyValue& values);
+
 // None when the condition is true (py_truth), else a Value error carrying
 // str(message).
 PyResult require(const PyValue& condition, const PyValue& message);

@@ -60,13 +60,7 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
     }
     QV_CHECK(require(shaped, "give 2 to 12 on-resistances"));
     // Every element a finite number above 0; the first that is not ends the call.
-    {
-        // Each element checked as a one-item group, in place.
-        QV_TRY(PyIter walk, py_iter(R));
-        while (std::optional<PyValue> r = py_iter_next(walk)) {
-            QV_CHECK(check_positive_inputs("every on-resistance", {std::move(*r)}));
-        }
-    }
+    QV_CHECK(check_each_positive("every on-resistance", R));
     QV_CHECK(check_positive_inputs("the total current I", {I}));
     // G = ((0.0 + 1.0 / R[0]) + 1.0 / R[1]) + ...
     PyValue G = k_f0;

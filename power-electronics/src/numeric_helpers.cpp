@@ -353,12 +353,7 @@ PyResult check_foster_network(const PyValue& R, const PyValue& tau) {
         {&R, "every thermal resistance"},
         {&tau, "every time constant"},
     };
-    for (const auto& [list, names] : groups) {
-        QV_TRY(PyIter walk, py_iter(*list));
-        while (std::optional<PyValue> item = py_iter_next(walk)) {
-            QV_CHECK(check_positive_inputs(names, {std::move(*item)}));
-        }
-    }
+    for (const auto& [list, names] : groups) QV_CHECK(check_each_positive(names, *list));
     return none_value();
 }
 

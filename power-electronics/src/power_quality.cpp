@@ -194,13 +194,7 @@ PyResult pe_thd_from_harmonics(PyValue V1, PyValue Vh) {
     }
     QV_CHECK(require(shaped, "give 1 to 12 harmonic values"));
     // Every entry a finite number at least 0; the first that is not ends the call.
-    {
-        // Each element checked as a one-item group, in place.
-        QV_TRY(PyIter walk, py_iter(Vh));
-        while (std::optional<PyValue> entry = py_iter_next(walk)) {
-            QV_CHECK(check_nonnegative("every harmonic value", {std::move(*entry)}));
-        }
-    }
+    QV_CHECK(check_each_nonnegative("every harmonic value", Vh));
     // sum_sq = ((0.0 + Vh[0] Vh[0]) + Vh[1] Vh[1]) + ...
     PyValue sum_sq = k_f0;
     {
