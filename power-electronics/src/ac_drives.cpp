@@ -9,6 +9,7 @@
 #include "py_compare.hpp"
 #include "pymath.hpp"
 
+#include <optional>
 #include <string_view>
 
 namespace qv {
@@ -58,6 +59,48 @@ PyResult dq_torque(const PyValue& p, const PyValue& psi_f, const PyValue& Ld, co
     return py_mul(scale, flux_current);
 }
 
+// The outputs of the dq model.
+struct DqOutputs {
+    double omega_e, vd, vq, V_peak, Te, P_mech, P_in, P_cu, PF;
+};
+
+// The arithmetic of pe_pmsm_dq_model on plain numbers, for an int p and
+// float values otherwise: the same operations in the same order (an int
+// operand converted to a float as the runtime converts it) and the same 30
+// work units (one per addition, subtraction, multiplication and division;
+// none for hypot). Nullopt when a value has another kind, the divisor of PF
+// is zero or the budget is short: the runtime steps then run and fail in
+// their own way.
+std::optional<DqOutputs> dq_model_plain(const PyValue& Rs, const PyValue& Ld, const PyValue& Lq,
+                                        const PyValue& psi_f, const PyValue& p, const PyValue& id,
+                                        const PyValue& iq, const PyValue& omega_m) {
+    for (const PyValue* v : {&Rs, &Ld, &Lq, &psi_f, &id, &iq, &omega_m}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    if (!p.is(Tag::Int)) return std::nullopt;
+    const double rs = Rs.as_float(), ld = Ld.as_float(), lq = Lq.as_float(), psi = psi_f.as_float(),
+                 pairs = static_cast<double>(p.as_int()), i_d = id.as_float(), i_q = iq.as_float(),
+                 wm = omega_m.as_float(), k1_5 = k_f1_5.as_float();
+    DqOutputs o{};
+    o.omega_e = pairs * wm;
+    o.vd = (rs * i_d) - ((o.omega_e * lq) * i_q);
+    o.vq = (rs * i_q) + (o.omega_e * ((ld * i_d) + psi));
+    o.Te = (k1_5 * pairs) * ((psi * i_q) + (((ld - lq) * i_d) * i_q));
+    o.P_in = k1_5 * ((o.vd * i_d) + (o.vq * i_q));
+    o.P_cu = (k1_5 * rs) * ((i_d * i_d) + (i_q * i_q));
+    const PyResult v_peak = math_hypot(float_value(o.vd), float_value(o.vq));
+    const PyResult i_peak = math_hypot(id, iq);
+    if (!v_peak.ok() || !v_peak.value().is(Tag::Float) || !i_peak.ok() || !i_peak.value().is(Tag::Float)) {
+        return std::nullopt;
+    }
+    o.V_peak = v_peak.value().as_float();
+    o.P_mech = o.Te * wm;
+    const double apparent = (k1_5 * o.V_peak) * i_peak.value().as_float();
+    if (apparent == 0.0 || !work_charge(30)) return std::nullopt;
+    o.PF = o.P_in / apparent;
+    return o;
+}
+
 // ---------------------------------------------------------------------------
 // PMSM steady state in the dq frame
 // ---------------------------------------------------------------------------
@@ -72,6 +115,17 @@ PyResult pe_pmsm_dq_model(PyValue Rs, PyValue Ld, PyValue Lq, PyValue psi_f, PyV
     // id != 0 or iq != 0; iq is looked at only when id equals 0
     const bool current = !py_eq(id, int_value(0)) || !py_eq(iq, int_value(0));
     QV_CHECK(require(current, "the current must not be zero"));
+    if (const std::optional<DqOutputs> o = dq_model_plain(Rs, Ld, Lq, psi_f, p, id, iq, omega_m)) {
+        return finish_outputs(output_dict({{"omega_e", float_value(o->omega_e)},
+                                           {"vd", float_value(o->vd)},
+                                           {"vq", float_value(o->vq)},
+                                           {"V_peak", float_value(o->V_peak)},
+                                           {"Te", float_value(o->Te)},
+                                           {"P_mech", float_value(o->P_mech)},
+                                           {"P_in", float_value(o->P_in)},
+                                           {"P_cu", float_value(o->P_cu)},
+                                           {"PF", float_value(o->PF)}}));
+    }
     // omega_e = p omega_m
     QV_TRY(PyValue omega_e, py_mul(p, omega_m));
     // vd = (Rs id) - ((omega_e Lq) iq)
