@@ -35,9 +35,15 @@ PyResult pe_conversion_ratio(PyValue topology, PyValue Vin, PyValue D) {
         M = ratio;
     }
 
-    // The inverting topologies, made afresh on every call.
-    PyValue inverting = tuple_from_vec({str_value("buck-boost"), str_value("Cuk")});
-    QV_TRY(bool inverted, py_contains(inverting, topology));
+    // topology in ("buck-boost", "Cuk"): a str compared with the two words in
+    // place; any other kind against the tuple, made afresh.
+    bool inverted = false;
+    if (topology.is(Tag::Str)) {
+        inverted = is_word(topology, "buck-boost") || is_word(topology, "Cuk");
+    } else {
+        PyValue inverting = tuple_from_vec({str_value("buck-boost"), str_value("Cuk")});
+        QV_TRY(inverted, py_contains(inverting, topology));
+    }
     PyValue polarity = str_value(inverted ? "inverted" : "same");
 
     // Vout = M Vin, from the unrounded M
