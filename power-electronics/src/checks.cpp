@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace qv {
@@ -73,42 +74,35 @@ PyResult text_failure(std::string_view names, std::string_view suffix) {
     return err_value(std::move(message));
 }
 
-// One item of a group check over values held in place, names as a text.
-PyResult check_item(std::string_view names, const PyValue& item, bool strict, std::string_view suffix) {
-    if (item.is(Tag::Float)) {
-        // item_passes of a float, in place: finite, then the comparison
-        // with its work unit (work_tick makes the failure of a spent budget).
-        const double x = item.as_float();
-        if (!std::isfinite(x)) return text_failure(names, suffix);
-        if (!work_charge(1)) QV_CHECK(work_tick());
-        if (!(strict ? 0.0 < x : 0.0 <= x)) return text_failure(names, suffix);
-        return none_value();
-    }
-    QV_TRY(bool passes, item_passes(item, strict));
-    if (!passes) return text_failure(names, suffix);
-    return none_value();
-}
-
 // The group check over values held in place, names as a text.
-PyResult check_items(std::string_view names, std::initializer_list<PyValue> values, bool strict,
+PyResult check_items(std::string_view names, std::span<const PyValue> values, bool strict,
                      std::string_view suffix) {
-    for (const PyValue& item : values) QV_CHECK(check_item(names, item, strict, suffix));
+    for (const PyValue& item : values) {
+        if (item.is(Tag::Float)) {
+            // item_passes of a float, in place: finite, then the comparison
+            // with its work unit (work_tick makes the failure of a spent budget).
+            const double x = item.as_float();
+            if (!std::isfinite(x)) return text_failure(names, suffix);
+            if (!work_charge(1)) QV_CHECK(work_tick());
+            if (!(strict ? 0.0 < x : 0.0 <= x)) return text_failure(names, suffix);
+            continue;
+        }
+        QV_TRY(bool passes, item_passes(item, strict));
+        if (!passes) return text_failure(names, suffix);
+    }
     return none_value();
 }
 
 // Each item of values as a one-item group check.
 PyResult check_each(std::string_view names, const PyValue& values, bool strict, std::string_view suffix) {
-    if (values.is(Tag::List)) {
-        // As the list's iterator reads it: the item at each position while
-        // the position is inside the list.
-        const SeqObj* seq = values.seq();
-        for (std::size_t i = 0; i < seq->items.size(); ++i) {
-            QV_CHECK(check_item(names, seq->items[i], strict, suffix));
-        }
-        return none_value();
-    }
+    // A list's items in place, in order: no check changes the list, so its
+    // iterator would see the same items. Each item checked alone has the
+    // outcome of the group check of all of them, item after item.
+    if (values.is(Tag::List)) return check_items(names, values.seq()->items, strict, suffix);
     QV_TRY(PyIter walk, py_iter(values));
-    while (std::optional<PyValue> item = py_iter_next(walk)) QV_CHECK(check_item(names, *item, strict, suffix));
+    while (std::optional<PyValue> item = py_iter_next(walk)) {
+        QV_CHECK(check_items(names, std::span<const PyValue>(&*item, 1), strict, suffix));
+    }
     return none_value();
 }
 
@@ -154,11 +148,13 @@ PyResult check_nonnegative(const PyValue& names, const PyValue& values) {
 }
 
 PyResult check_positive_inputs(std::string_view names, std::initializer_list<PyValue> values) {
-    return check_items(names, values, true, " must be a positive number");
+    return check_items(names, std::span<const PyValue>(values.begin(), values.size()), true,
+                       " must be a positive number");
 }
 
 PyResult check_nonnegative(std::string_view names, std::initializer_list<PyValue> values) {
-    return check_items(names, values, false, " must be zero or positive");
+    return check_items(names, std::span<const PyValue>(values.begin(), values.size()), false,
+                       " must be zero or positive");
 }
 
 PyResult check_each_positive(std::string_view names, const PyValue& values) {
