@@ -92,13 +92,15 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
         QV_TRY(PyValue length, py_len(R));
         QV_TRY(int64_t count, py_to_i64(length));
         items.reserve(R.seq()->items.size());
+        // currents[k] and R[k] read in place: both lists hold count items
+        // (currents was made from R, item by item) and nothing here changes
+        // either list.
+        const ValueVec& current_items = currents.seq()->items;
+        const ValueVec& r_items = R.seq()->items;
         for (int64_t k = 0; k < count; ++k) {
-            const PyValue index = int_value(k);
-            QV_TRY(PyValue c1, py_getitem(currents, index));
-            QV_TRY(PyValue c2, py_getitem(currents, index));
-            QV_TRY(PyValue square, py_mul(c1, c2));
-            QV_TRY(PyValue r, py_getitem(R, index));
-            QV_TRY(PyValue milliwatt_scale, py_mul(square, r));
+            const PyValue& c = current_items[static_cast<std::size_t>(k)];
+            QV_TRY(PyValue square, py_mul(c, c));
+            QV_TRY(PyValue milliwatt_scale, py_mul(square, r_items[static_cast<std::size_t>(k)]));
             QV_TRY(PyValue loss, py_mul(milliwatt_scale, k_f0_001));
             push_value(items, std::move(loss));
         }
@@ -112,9 +114,23 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
             QV_TRY(P_total, py_iadd(P_total, *p));
         }
     }
-    // imbalance = max(currents) / (I / len(R))
-    const PyValue max_args[] = {currents};
-    QV_TRY(PyValue largest, py_min_max(max_args, true));
+    // imbalance = max(currents) / (I / len(R)); float currents (2 or more)
+    // compared in place as py_min_max compares them, the first of equals
+    // kept, with one work unit per comparison
+    PyValue largest;
+    const ValueVec& current_items = currents.seq()->items;
+    bool all_float = current_items.size() >= 2;
+    for (const PyValue& c : current_items) all_float = all_float && c.is(Tag::Float);
+    if (all_float && work_charge(current_items.size() - 1)) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < current_items.size(); ++i) {
+            if (current_items[best].as_float() < current_items[i].as_float()) best = i;
+        }
+        largest = current_items[best];
+    } else {
+        const PyValue max_args[] = {currents};
+        QV_TRY(largest, py_min_max(max_args, true));
+    }
     QV_TRY(PyValue length, py_len(R));
     QV_TRY(PyValue share, py_truediv(I, length));
     QV_TRY(PyValue imbalance, py_truediv(largest, share));

@@ -39,14 +39,19 @@ PyResult check_harmonic_order(const PyValue& n) {
     return require(ok, k_harmonic_order_message);
 }
 
-// max(a, b) by the runtime (the first wins a tie).
+// max(a, b) by the runtime (the first wins a tie). Two floats are compared
+// in place, as py_min_max compares them (b replaces a when a < b, with the
+// comparison's work unit), without copying the pair.
 PyResult max_of(const PyValue& a, const PyValue& b) {
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) return a.as_float() < b.as_float() ? b : a;
     const std::array<PyValue, 2> args{a, b};
     return py_min_max(args, true);
 }
 
-// min(a, b) by the runtime (the first wins a tie).
+// min(a, b) by the runtime (the first wins a tie); two floats in place as in
+// max_of (b replaces a when b < a).
 PyResult min_of(const PyValue& a, const PyValue& b) {
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) return b.as_float() < a.as_float() ? b : a;
     const std::array<PyValue, 2> args{a, b};
     return py_min_max(args, false);
 }
