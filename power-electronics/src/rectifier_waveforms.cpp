@@ -126,6 +126,49 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
     return py_mul(k_f0_5, sum);
 }
 
+// The outputs of the capacitor-input filter.
+struct FilterOutputs {
+    double theta_off_deg, alpha_deg, dV, V_avg, I_D_peak, conduction_deg;
+};
+
+// The steps of pe_capacitor_filter_exact_counted after the bisection, on
+// plain floats: the same operations in the same order and the same 19 work
+// units (one per addition, subtraction, multiplication and division; none
+// for negation and math calls). Nullopt when a value is not a float, a step
+// would fail or the budget is short: the runtime steps then run and fail in
+// their own way.
+std::optional<FilterOutputs> filter_outputs_plain(const PyValue& P, const PyValue& alpha, const PyValue& theta,
+                                                  const PyValue& Vp, const PyValue& sin_theta,
+                                                  const PyValue& wRC, const PyValue& w, const PyValue& C,
+                                                  const PyValue& R) {
+    for (const PyValue* v : {&P, &alpha, &theta, &Vp, &sin_theta, &wRC, &w, &C, &R}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    const double p = P.as_float(), a = alpha.as_float(), t = theta.as_float(), vp = Vp.as_float(),
+                 st = sin_theta.as_float(), x = wRC.as_float(), one = k_f1.as_float();
+    // V_avg = (Vp (cos(alpha) - cos(theta)) + ((Vp sin_theta) wRC) (1.0 - exp(-q / wRC))) / P
+    const double q = (p + a) - t;
+    const std::optional<double> cos_alpha = math_float(MathFn::Cos, a);
+    const std::optional<double> cos_theta = math_float(MathFn::Cos, t);
+    if (!cos_alpha || !cos_theta || x == 0.0) return std::nullopt;
+    const double conducting = vp * (*cos_alpha - *cos_theta);
+    const double v_off_wrc = (vp * st) * x;
+    const std::optional<double> decay = math_float(MathFn::Exp, -q / x);
+    if (!decay || p == 0.0) return std::nullopt;
+    FilterOutputs o{};
+    o.V_avg = (conducting + v_off_wrc * (one - *decay)) / p;
+    o.theta_off_deg = t * kDegreesPerRadian;
+    o.alpha_deg = a * kDegreesPerRadian;
+    // dV = Vp (1.0 - sin(alpha)); I_D_peak = Vp (((w C) cos(alpha)) + (sin(alpha) / R))
+    const std::optional<double> sin_alpha = math_float(MathFn::Sin, a);
+    if (!sin_alpha || R.as_float() == 0.0) return std::nullopt;
+    o.dV = vp * (one - *sin_alpha);
+    o.I_D_peak = vp * (((w.as_float() * C.as_float()) * *cos_alpha) + (*sin_alpha / R.as_float()));
+    o.conduction_deg = (t - a) * kDegreesPerRadian;
+    if (!work_charge(19)) return std::nullopt;
+    return o;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -154,6 +197,14 @@ PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue 
     QV_TRY(PyValue half_pi, py_truediv(k_pi, k_f2));
     QV_TRY(PyValue alpha,
            bisect_angle(turn_on_residual, k_f0, half_pi, LowerEndMoves::WhenNegative, halvings));
+    if (const std::optional<FilterOutputs> o = filter_outputs_plain(P, alpha, theta, Vp, sin_theta, wRC, w, C, R)) {
+        return finish_outputs(output_dict({{"theta_off_deg", float_value(o->theta_off_deg)},
+                                           {"alpha_deg", float_value(o->alpha_deg)},
+                                           {"dV", float_value(o->dV)},
+                                           {"V_avg", float_value(o->V_avg)},
+                                           {"I_D_peak", float_value(o->I_D_peak)},
+                                           {"conduction_deg", float_value(o->conduction_deg)}}));
+    }
     // q = (P + alpha) - theta: the discharge angle
     QV_TRY(PyValue p_alpha, py_add(P, alpha));
     QV_TRY(PyValue q, py_sub(p_alpha, theta));
