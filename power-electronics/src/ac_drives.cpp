@@ -9,6 +9,7 @@
 #include "py_compare.hpp"
 #include "pymath.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -98,6 +99,53 @@ std::optional<DqOutputs> dq_model_plain(const PyValue& Rs, const PyValue& Ld, co
     const double apparent = (k1_5 * o.V_peak) * i_peak.value().as_float();
     if (apparent == 0.0 || !work_charge(30)) return std::nullopt;
     o.PF = o.P_in / apparent;
+    return o;
+}
+
+// The outputs of field weakening after the speed limits.
+struct WeakeningOutputs {
+    double rpm_base, id, iq, T, P;
+};
+
+// The steps of pe_pmsm_field_weakening after its last check, on plain
+// numbers for an int p and float values otherwise: the same operations in
+// the same order (p converted to a float as the runtime converts it) and
+// the same work (one unit per comparison, addition, subtraction,
+// multiplication and division; none for the power and sqrt). Nullopt when
+// a value has another kind, a step would fail or the budget is short: the
+// runtime steps then run and fail in their own way.
+std::optional<WeakeningOutputs> weakening_plain(const PyValue& Ls, const PyValue& psi_f, const PyValue& p,
+                                                const PyValue& Imax, const PyValue& Vmax, const PyValue& omega,
+                                                const PyValue& omega_base, const PyValue& to_rpm) {
+    for (const PyValue* v : {&Ls, &psi_f, &Imax, &Vmax, &omega, &omega_base, &to_rpm}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    if (!p.is(Tag::Int)) return std::nullopt;
+    const double ls = Ls.as_float(), psi = psi_f.as_float(), pairs = static_cast<double>(p.as_int()),
+                 imax = Imax.as_float(), vmax = Vmax.as_float(), w = omega.as_float(), w_base = omega_base.as_float();
+    uint64_t units = 1 + 8;  // the base-speed test; iq, T, rpm_base and P
+    WeakeningOutputs o{};
+    o.id = k_f0.as_float();
+    if (!(w <= w_base)) {
+        // id = ((((Vmax / (p omega)) ** 2) - (psi_f psi_f)) - (((Ls Ls) Imax) Imax)) / ((2.0 psi_f) Ls)
+        const double p_omega = pairs * w;
+        if (p_omega == 0.0) return std::nullopt;
+        const PyResult flux_sq = float_pow(vmax / p_omega, static_cast<double>(k_i2.as_int()));
+        if (!flux_sq.ok() || !flux_sq.value().is(Tag::Float)) return std::nullopt;
+        const double numerator = (flux_sq.value().as_float() - (psi * psi)) - (((ls * ls) * imax) * imax);
+        const double denominator = (k_f2.as_float() * psi) * ls;
+        if (denominator == 0.0) return std::nullopt;
+        o.id = numerator / denominator;
+        units += 11;
+    }
+    // iq = sqrt((Imax Imax) - (id id)); T = ((1.5 p) psi_f) iq
+    const std::optional<double> iq = math_float(MathFn::Sqrt, (imax * imax) - (o.id * o.id));
+    if (!iq) return std::nullopt;
+    o.iq = *iq;
+    o.T = ((k_f1_5.as_float() * pairs) * psi) * o.iq;
+    o.rpm_base = w_base * to_rpm.as_float();
+    o.P = o.T * w;
+    if (!work_charge(units)) return std::nullopt;
     return o;
 }
 
@@ -235,6 +283,18 @@ PyResult pe_pmsm_field_weakening(PyValue Ls, PyValue psi_f, PyValue p, PyValue I
     QV_TRY(PyValue omega_max, py_truediv(Vmax, max_den));
     QV_TRY(bool reachable, py_lt(omega, omega_max));
     QV_CHECK(require(reachable, "the speed is above the maximum reachable at this voltage and current limit"));
+    if (const PyResult rpm = tls_rad_to_rpm(); rpm.ok()) {
+        if (const std::optional<WeakeningOutputs> o =
+                weakening_plain(Ls, psi_f, p, Imax, Vmax, omega, omega_base, rpm.value())) {
+            return finish_outputs(output_dict({{"omega_base", omega_base},
+                                               {"omega_max", omega_max},
+                                               {"rpm_base", float_value(o->rpm_base)},
+                                               {"id", float_value(o->id)},
+                                               {"iq", float_value(o->iq)},
+                                               {"T", float_value(o->T)},
+                                               {"P", float_value(o->P)}}));
+        }
+    }
     // id = 0.0 up to base speed; above it
     // id = ((((Vmax / (p omega)) ** 2) - (psi_f psi_f)) - (((Ls Ls) Imax) Imax)) / ((2.0 psi_f) Ls)
     QV_TRY(bool below_base, py_le(omega, omega_base));
