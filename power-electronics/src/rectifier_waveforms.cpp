@@ -169,6 +169,38 @@ std::optional<FilterOutputs> filter_outputs_plain(const PyValue& P, const PyValu
     return o;
 }
 
+// The outputs of the half-wave RL rectifier.
+struct RlOutputs {
+    double beta_deg, theta_deg, Z, V_avg, I_avg;
+};
+
+// The steps of pe_half_wave_rl_rectifier_counted after the bisection, on
+// plain floats: the same operations in the same order and the same 5 work
+// units (none for math calls). Nullopt when a value is not a float, a step
+// would fail or the budget is short: the runtime steps then run and fail in
+// their own way.
+std::optional<RlOutputs> rl_outputs_plain(const PyValue& beta, const PyValue& Vm, const PyValue& two_pi,
+                                          const PyValue& theta, const PyValue& w, const PyValue& L,
+                                          const PyValue& R) {
+    for (const PyValue* v : {&beta, &Vm, &two_pi, &theta, &w, &L, &R}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    // V_avg = (Vm (1.0 - cos(beta))) / (2 pi); I_avg = V_avg / R
+    const std::optional<double> cos_beta = math_float(MathFn::Cos, beta.as_float());
+    if (!cos_beta || two_pi.as_float() == 0.0 || R.as_float() == 0.0) return std::nullopt;
+    RlOutputs o{};
+    o.V_avg = (Vm.as_float() * (k_f1.as_float() - *cos_beta)) / two_pi.as_float();
+    o.beta_deg = beta.as_float() * kDegreesPerRadian;
+    o.theta_deg = theta.as_float() * kDegreesPerRadian;
+    // Z = hypot(R, w L)
+    const PyResult Z = math_hypot(R, float_value(w.as_float() * L.as_float()));
+    if (!Z.ok() || !Z.value().is(Tag::Float)) return std::nullopt;
+    o.Z = Z.value().as_float();
+    o.I_avg = o.V_avg / R.as_float();
+    if (!work_charge(5)) return std::nullopt;
+    return o;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -276,8 +308,15 @@ PyResult pe_half_wave_rl_rectifier_counted(PyValue Vs, PyValue f, PyValue R, PyV
     QV_TRY(PyValue bracket_top, tls_two_pi());
     QV_TRY(PyValue beta, bisect_angle(extinction_residual, k_pi, bracket_top,
                                       LowerEndMoves::WhenPositive, halvings));
-    // V_avg = (Vm (1.0 - cos(beta))) / (2 pi)
     QV_TRY(PyValue two_pi_avg, tls_two_pi());
+    if (const std::optional<RlOutputs> o = rl_outputs_plain(beta, Vm, two_pi_avg, theta, w, L, R)) {
+        return finish_outputs(output_dict({{"beta_deg", float_value(o->beta_deg)},
+                                           {"theta_deg", float_value(o->theta_deg)},
+                                           {"Z", float_value(o->Z)},
+                                           {"V_avg", float_value(o->V_avg)},
+                                           {"I_avg", float_value(o->I_avg)}}));
+    }
+    // V_avg = (Vm (1.0 - cos(beta))) / (2 pi)
     QV_TRY(PyValue cos_beta, math_call(MathFn::Cos, beta));
     QV_TRY(PyValue lift, py_sub(k_f1, cos_beta));
     QV_TRY(PyValue vm_lift, py_mul(Vm, lift));
