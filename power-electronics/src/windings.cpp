@@ -89,7 +89,13 @@ PyResult pe_skin_effect_round_wire(PyValue d, PyValue f, PyValue rho, PyValue le
     QV_TRY(PyValue z, py_mul(one_minus_j, z_depths));
     // (J0, J1) = the series pair
     QV_TRY(PyValue series, skin_effect_series(z));
-    QV_TRY(ValueVec pair, py_to_vec(series));
+    // The pair's items: a tuple's in place (it never changes), any other
+    // value's through py_to_vec.
+    ValueVec copied;
+    if (!series.is(Tag::Tuple)) {
+        QV_TRY(copied, py_to_vec(series));
+    }
+    const ValueVec& pair = series.is(Tag::Tuple) ? series.seq()->items : copied;
     if (pair.size() != 2) return err_value("expected two Bessel sums");
     const PyValue& J0 = pair[0];
     const PyValue& J1 = pair[1];
