@@ -260,10 +260,9 @@ bool series_steps_plain(SeriesState& st, Complex mx) {
         const int64_t k = st.k + 1;
         st.k = k;
         // t0 = (t0 * mx) / (k * k); t1 = (t1 * mx) / (k * (k + 1)); k <= 200
-        Result<Complex> t0 = complex_div(complex_mul(st.t0, mx), Complex{static_cast<double>(k * k), 0.0});
-        Result<Complex> t1 = complex_div(complex_mul(st.t1, mx), Complex{static_cast<double>(k * (k + 1)), 0.0});
-        st.t0 = t0.value();  // a positive real divisor never fails
-        st.t1 = t1.value();
+        // (a positive real divisor never fails)
+        st.t0 = complex_div_nonzero(complex_mul(st.t0, mx), Complex{static_cast<double>(k * k), 0.0});
+        st.t1 = complex_div_nonzero(complex_mul(st.t1, mx), Complex{static_cast<double>(k * (k + 1)), 0.0});
         st.s0 = Complex{st.s0.re + st.t0.re, st.s0.im + st.t0.im};
         st.s1 = Complex{st.s1.re + st.t1.re, st.s1.im + st.t1.im};
         const double term_size = complex_pair_size(st.t0, st.t1);

@@ -53,13 +53,12 @@ inline Complex complex_mul(Complex a, Complex b) {
     return Complex{b.re * a.re - a.im * b.im, b.re * a.im + a.re * b.im};
 }
 
-// Complex division as Python does it (Smith's method). ZeroDivision for 0j.
-// Defined here for the same reason as complex_mul.
-inline Result<Complex> complex_div(Complex a, Complex b) {
+// Complex division as Python does it (Smith's method) by a nonzero b (the
+// caller has tested it). Defined here for the same reason as complex_mul.
+inline Complex complex_div_nonzero(Complex a, Complex b) {
     const double abs_re = std::fabs(b.re);
     const double abs_im = std::fabs(b.im);
     if (abs_re >= abs_im) {
-        if (b.re == 0.0) return err_zero_division();
         const double ratio = b.im / b.re;
         const double denom = b.re + b.im * ratio;
         return Complex{(a.re + a.im * ratio) / denom, (a.im - a.re * ratio) / denom};
@@ -70,6 +69,13 @@ inline Result<Complex> complex_div(Complex a, Complex b) {
         return Complex{(a.re * ratio + a.im) / denom, (a.im * ratio - a.re) / denom};
     }
     return Complex{NAN, NAN};
+}
+
+// Complex division as Python does it (Smith's method). ZeroDivision for 0j.
+inline Result<Complex> complex_div(Complex a, Complex b) {
+    // 0j: the road for |re| >= |im| would divide by the zero real part.
+    if (std::fabs(b.re) >= std::fabs(b.im) && b.re == 0.0) return err_zero_division();
+    return complex_div_nonzero(a, b);
 }
 
 // Largest storage a repetition or concatenation may produce: the bytes of a
