@@ -12,6 +12,7 @@
 #include "py_subscript.hpp"
 #include "pymath.hpp"
 
+#include <cstdint>
 #include <optional>
 
 namespace qv {
@@ -33,6 +34,54 @@ PyResult check_phase_word(const PyValue& circuit) {
 
 // The runtime's isinstance(x, int): a bool, an int or a big int.
 bool is_runtime_int(const PyValue& x) { return x.is(Tag::Bool) || x.is(Tag::Int) || x.is(Tag::BigInt); }
+
+// The outputs of the line-current procedure.
+struct LineCurrentOutputs {
+    double Is, Is1, THD, PF, P, S;
+};
+
+// The steps of pe_rectifier_line_current_pf after DPF, on plain floats: the
+// same operations in the same order and the same work (one unit per
+// addition, subtraction, multiplication and division; none for sqrt).
+// Nullopt when a value is not a float, a step would fail or the budget is
+// short: the runtime steps then run and fail in their own way.
+std::optional<LineCurrentOutputs> line_current_plain(bool single, const PyValue& Id, const PyValue& Vs,
+                                                     const PyValue& DPF, const PyValue& sqrt2) {
+    for (const PyValue* v : {&Id, &Vs, &DPF, &sqrt2}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    const double id = Id.as_float(), vs = Vs.as_float(), dpf = DPF.as_float(), r2 = sqrt2.as_float(),
+                 pi = k_pi.as_float(), two = k_f2.as_float(), three = k_f3.as_float();
+    LineCurrentOutputs o{};
+    uint64_t units = 0;
+    if (single) {
+        // Is = Id; Is1 = ((2.0 sqrt2) Id) / pi
+        o.Is = id;
+        o.Is1 = ((two * r2) * id) / pi;
+        // P = ((((2.0 sqrt2) Vs) DPF) Id) / pi; S = Vs Id
+        o.P = ((((two * r2) * vs) * dpf) * id) / pi;
+        o.S = vs * id;
+        units = 3 + 6;
+    } else {
+        // Is = Id sqrt(2.0 / 3.0); Is1 = (sqrt(6.0) Id) / pi
+        const std::optional<double> b = math_float(MathFn::Sqrt, two / three);
+        const std::optional<double> c6 = math_float(MathFn::Sqrt, k_f6.as_float());
+        const PyResult sqrt3 = tls_sqrt3();
+        if (!b || !c6 || !sqrt3.ok() || !sqrt3.value().is(Tag::Float)) return std::nullopt;
+        o.Is = id * *b;
+        o.Is1 = (*c6 * id) / pi;
+        // P = ((((3.0 sqrt2) Vs) DPF) Id) / pi; S = ((sqrt3 Vs) Id) sqrt(2.0 / 3.0)
+        o.P = ((((three * r2) * vs) * dpf) * id) / pi;
+        o.S = ((sqrt3.value().as_float() * vs) * id) * *b;
+        units = 4 + 9;
+    }
+    // THD = sqrt(Is Is - Is1 Is1) / Is1; PF = P / S
+    const std::optional<double> t = math_float(MathFn::Sqrt, (o.Is * o.Is) - (o.Is1 * o.Is1));
+    if (!t || o.Is1 == 0.0 || o.S == 0.0 || !work_charge(units + 5)) return std::nullopt;
+    o.THD = *t / o.Is1;
+    o.PF = o.P / o.S;
+    return o;
+}
 
 }  // namespace
 
@@ -93,6 +142,15 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
     QV_TRY(PyValue DPF, snap_to_zero(c, k_f1));
     const bool single = is_word(circuit, "single-phase");
     QV_TRY(PyValue sqrt2, tls_sqrt2());
+    if (const std::optional<LineCurrentOutputs> o = line_current_plain(single, Id, Vs, DPF, sqrt2)) {
+        return finish_outputs(output_dict({{"Is_rms", float_value(o->Is)},
+                                           {"Is1_rms", float_value(o->Is1)},
+                                           {"THD", float_value(o->THD)},
+                                           {"DPF", DPF},
+                                           {"PF", float_value(o->PF)},
+                                           {"P", float_value(o->P)},
+                                           {"S", float_value(o->S)}}));
+    }
     // (Is, Is1), held as the pair's two values (packing them into a tuple and
     // unpacking it again gives the same two values)
     PyValue Is;
