@@ -9,6 +9,7 @@
 #include "py_subscript.hpp"
 #include "pymath.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -46,6 +47,55 @@ PyResult pe_mosfet_conduction_loss(PyValue Rds25, PyValue alpha, PyValue Tj, PyV
 // Static current sharing between paralleled MOSFETs
 // ---------------------------------------------------------------------------
 
+// The outputs of the current sharing.
+struct SharingOutputs {
+    PyValue currents, losses;
+    double P_total, imbalance;
+};
+
+// The steps of pe_parallel_mosfet_sharing after its checks, on plain floats
+// (a list of float resistances, a float current): the same operations in
+// the same order and the same 10 n + 1 work units for n resistances (one
+// per arithmetic step and per comparison of max). Nullopt when a value has
+// another kind, a step would fail or the budget is short: the runtime steps
+// then run and fail in their own way.
+std::optional<SharingOutputs> sharing_plain(const PyValue& R, const PyValue& I) {
+    if (!R.is(Tag::List) || !I.is(Tag::Float)) return std::nullopt;
+    const ValueVec& rs = R.seq()->items;
+    const std::size_t n = rs.size();
+    if (n == 0) return std::nullopt;
+    for (const PyValue& r : rs) {
+        if (!r.is(Tag::Float) || r.as_float() == 0.0) return std::nullopt;
+    }
+    const double current = I.as_float(), one = k_f1.as_float();
+    // G = ((0.0 + 1.0 / R[0]) + 1.0 / R[1]) + ...
+    double G = k_f0.as_float();
+    for (const PyValue& r : rs) G = G + one / r.as_float();
+    if (G == 0.0) return std::nullopt;
+    // currents[k] = (I (1.0 / R[k])) / G; losses[k] = ((currents[k] currents[k]) R[k]) 0.001
+    ValueVec currents;
+    ValueVec losses;
+    currents.reserve(n);
+    losses.reserve(n);
+    for (const PyValue& r : rs) currents.push_back(float_value((current * (one / r.as_float())) / G));
+    for (std::size_t k = 0; k < n; ++k) {
+        const double c = currents[k].as_float();
+        losses.push_back(float_value(((c * c) * rs[k].as_float()) * k_f0_001.as_float()));
+    }
+    // P_total = ((0.0 + losses[0]) + losses[1]) + ...
+    double P_total = k_f0.as_float();
+    for (const PyValue& loss : losses) P_total = P_total + loss.as_float();
+    // imbalance = max(currents) / (I / len(R)); the first of equal largest kept
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (currents[best].as_float() < currents[k].as_float()) best = k;
+    }
+    const double share = current / static_cast<double>(n);
+    if (share == 0.0 || !work_charge(10 * n + 1)) return std::nullopt;
+    const double imbalance = currents[best].as_float() / share;
+    return SharingOutputs{list_value(std::move(currents)), list_value(std::move(losses)), P_total, imbalance};
+}
+
 // R holds the on-resistances in milliohms; the unit cancels in the currents
 // and the factor 0.001 turns it into ohms in the losses.
 PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
@@ -62,6 +112,12 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
     // Every element a finite number above 0; the first that is not ends the call.
     QV_CHECK(check_each_positive("every on-resistance", R));
     QV_CHECK(check_positive_inputs("the total current I", {I}));
+    if (std::optional<SharingOutputs> o = sharing_plain(R, I)) {
+        return finish_outputs(output_dict({{"currents", std::move(o->currents)},
+                                           {"losses", std::move(o->losses)},
+                                           {"P_total", float_value(o->P_total)},
+                                           {"imbalance", float_value(o->imbalance)}}));
+    }
     // G = ((0.0 + 1.0 / R[0]) + 1.0 / R[1]) + ...
     PyValue G = k_f0;
     {
