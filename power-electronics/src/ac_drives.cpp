@@ -9,6 +9,8 @@
 #include "py_compare.hpp"
 #include "pymath.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qv {
@@ -58,6 +60,95 @@ PyResult dq_torque(const PyValue& p, const PyValue& psi_f, const PyValue& Ld, co
     return py_mul(scale, flux_current);
 }
 
+// The outputs of the dq model.
+struct DqOutputs {
+    double omega_e, vd, vq, V_peak, Te, P_mech, P_in, P_cu, PF;
+};
+
+// The arithmetic of pe_pmsm_dq_model on plain numbers, for an int p and
+// float values otherwise: the same operations in the same order (an int
+// operand converted to a float as the runtime converts it) and the same 30
+// work units (one per addition, subtraction, multiplication and division;
+// none for hypot). Nullopt when a value has another kind, the divisor of PF
+// is zero or the budget is short: the runtime steps then run and fail in
+// their own way.
+std::optional<DqOutputs> dq_model_plain(const PyValue& Rs, const PyValue& Ld, const PyValue& Lq,
+                                        const PyValue& psi_f, const PyValue& p, const PyValue& id,
+                                        const PyValue& iq, const PyValue& omega_m) {
+    for (const PyValue* v : {&Rs, &Ld, &Lq, &psi_f, &id, &iq, &omega_m}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    if (!p.is(Tag::Int)) return std::nullopt;
+    const double rs = Rs.as_float(), ld = Ld.as_float(), lq = Lq.as_float(), psi = psi_f.as_float(),
+                 pairs = static_cast<double>(p.as_int()), i_d = id.as_float(), i_q = iq.as_float(),
+                 wm = omega_m.as_float(), k1_5 = k_f1_5.as_float();
+    DqOutputs o{};
+    o.omega_e = pairs * wm;
+    o.vd = (rs * i_d) - ((o.omega_e * lq) * i_q);
+    o.vq = (rs * i_q) + (o.omega_e * ((ld * i_d) + psi));
+    o.Te = (k1_5 * pairs) * ((psi * i_q) + (((ld - lq) * i_d) * i_q));
+    o.P_in = k1_5 * ((o.vd * i_d) + (o.vq * i_q));
+    o.P_cu = (k1_5 * rs) * ((i_d * i_d) + (i_q * i_q));
+    const PyResult v_peak = math_hypot(float_value(o.vd), float_value(o.vq));
+    const PyResult i_peak = math_hypot(id, iq);
+    if (!v_peak.ok() || !v_peak.value().is(Tag::Float) || !i_peak.ok() || !i_peak.value().is(Tag::Float)) {
+        return std::nullopt;
+    }
+    o.V_peak = v_peak.value().as_float();
+    o.P_mech = o.Te * wm;
+    const double apparent = (k1_5 * o.V_peak) * i_peak.value().as_float();
+    if (apparent == 0.0 || !work_charge(30)) return std::nullopt;
+    o.PF = o.P_in / apparent;
+    return o;
+}
+
+// The outputs of field weakening after the speed limits.
+struct WeakeningOutputs {
+    double rpm_base, id, iq, T, P;
+};
+
+// The steps of pe_pmsm_field_weakening after its last check, on plain
+// numbers for an int p and float values otherwise: the same operations in
+// the same order (p converted to a float as the runtime converts it) and
+// the same work (one unit per comparison, addition, subtraction,
+// multiplication and division; none for the power and sqrt). Nullopt when
+// a value has another kind, a step would fail or the budget is short: the
+// runtime steps then run and fail in their own way.
+std::optional<WeakeningOutputs> weakening_plain(const PyValue& Ls, const PyValue& psi_f, const PyValue& p,
+                                                const PyValue& Imax, const PyValue& Vmax, const PyValue& omega,
+                                                const PyValue& omega_base, const PyValue& to_rpm) {
+    for (const PyValue* v : {&Ls, &psi_f, &Imax, &Vmax, &omega, &omega_base, &to_rpm}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    if (!p.is(Tag::Int)) return std::nullopt;
+    const double ls = Ls.as_float(), psi = psi_f.as_float(), pairs = static_cast<double>(p.as_int()),
+                 imax = Imax.as_float(), vmax = Vmax.as_float(), w = omega.as_float(), w_base = omega_base.as_float();
+    uint64_t units = 1 + 8;  // the base-speed test; iq, T, rpm_base and P
+    WeakeningOutputs o{};
+    o.id = k_f0.as_float();
+    if (!(w <= w_base)) {
+        // id = ((((Vmax / (p omega)) ** 2) - (psi_f psi_f)) - (((Ls Ls) Imax) Imax)) / ((2.0 psi_f) Ls)
+        const double p_omega = pairs * w;
+        if (p_omega == 0.0) return std::nullopt;
+        const PyResult flux_sq = float_pow(vmax / p_omega, static_cast<double>(k_i2.as_int()));
+        if (!flux_sq.ok() || !flux_sq.value().is(Tag::Float)) return std::nullopt;
+        const double numerator = (flux_sq.value().as_float() - (psi * psi)) - (((ls * ls) * imax) * imax);
+        const double denominator = (k_f2.as_float() * psi) * ls;
+        if (denominator == 0.0) return std::nullopt;
+        o.id = numerator / denominator;
+        units += 11;
+    }
+    // iq = sqrt((Imax Imax) - (id id)); T = ((1.5 p) psi_f) iq
+    const std::optional<double> iq = math_float(MathFn::Sqrt, (imax * imax) - (o.id * o.id));
+    if (!iq) return std::nullopt;
+    o.iq = *iq;
+    o.T = ((k_f1_5.as_float() * pairs) * psi) * o.iq;
+    o.rpm_base = w_base * to_rpm.as_float();
+    o.P = o.T * w;
+    if (!work_charge(units)) return std::nullopt;
+    return o;
+}
+
 // ---------------------------------------------------------------------------
 // PMSM steady state in the dq frame
 // ---------------------------------------------------------------------------
@@ -72,6 +163,17 @@ PyResult pe_pmsm_dq_model(PyValue Rs, PyValue Ld, PyValue Lq, PyValue psi_f, PyV
     // id != 0 or iq != 0; iq is looked at only when id equals 0
     const bool current = !py_eq(id, int_value(0)) || !py_eq(iq, int_value(0));
     QV_CHECK(require(current, "the current must not be zero"));
+    if (const std::optional<DqOutputs> o = dq_model_plain(Rs, Ld, Lq, psi_f, p, id, iq, omega_m)) {
+        return finish_outputs(output_dict({{"omega_e", float_value(o->omega_e)},
+                                           {"vd", float_value(o->vd)},
+                                           {"vq", float_value(o->vq)},
+                                           {"V_peak", float_value(o->V_peak)},
+                                           {"Te", float_value(o->Te)},
+                                           {"P_mech", float_value(o->P_mech)},
+                                           {"P_in", float_value(o->P_in)},
+                                           {"P_cu", float_value(o->P_cu)},
+                                           {"PF", float_value(o->PF)}}));
+    }
     // omega_e = p omega_m
     QV_TRY(PyValue omega_e, py_mul(p, omega_m));
     // vd = (Rs id) - ((omega_e Lq) iq)
@@ -181,6 +283,18 @@ PyResult pe_pmsm_field_weakening(PyValue Ls, PyValue psi_f, PyValue p, PyValue I
     QV_TRY(PyValue omega_max, py_truediv(Vmax, max_den));
     QV_TRY(bool reachable, py_lt(omega, omega_max));
     QV_CHECK(require(reachable, "the speed is above the maximum reachable at this voltage and current limit"));
+    if (const PyResult rpm = tls_rad_to_rpm(); rpm.ok()) {
+        if (const std::optional<WeakeningOutputs> o =
+                weakening_plain(Ls, psi_f, p, Imax, Vmax, omega, omega_base, rpm.value())) {
+            return finish_outputs(output_dict({{"omega_base", omega_base},
+                                               {"omega_max", omega_max},
+                                               {"rpm_base", float_value(o->rpm_base)},
+                                               {"id", float_value(o->id)},
+                                               {"iq", float_value(o->iq)},
+                                               {"T", float_value(o->T)},
+                                               {"P", float_value(o->P)}}));
+        }
+    }
     // id = 0.0 up to base speed; above it
     // id = ((((Vmax / (p omega)) ** 2) - (psi_f psi_f)) - (((Ls Ls) Imax) Imax)) / ((2.0 psi_f) Ls)
     QV_TRY(bool below_base, py_le(omega, omega_base));

@@ -29,6 +29,7 @@
 //   push_value, OutputPair, output_dict           - output finishing
 //   k_i1 .. k_f1e8                                - literal numbers
 //   tls_two_pi .. tls_waveform_words              - per-thread constants and choice words
+//   is_word                                       - a value compared with a choice word
 #pragma once
 
 #include "coerce.hpp"
@@ -262,6 +263,14 @@ inline PyResult check_nonnegative(std::string_view names, std::initializer_list<
 
 PyResult check_unit_interval(std::string_view names, const PyValue& value);
 
+// Each item of `values`, in iteration order, checked as a one-item group
+// under `names` (check_positive_inputs(names, {item}) or check_nonnegative);
+// the first failing item ends the check. A list's items are read in place,
+// by position as its iterator reads them (no check changes the list);
+// any other value is walked with py_iter.
+PyResult check_each_positive(std::string_view names, const PyValue& values);
+PyResult check_each_nonnegative(std::string_view names, const PyValue& values);
+
 // None when the condition is true (py_truth), else a Value error carrying
 // str(message).
 PyResult require(const PyValue& condition, const PyValue& message);
@@ -382,5 +391,9 @@ PyResult filter_circuits();      // ("half-wave", "full-wave")
 PyResult controlled_circuits();  // ("half-wave", "full-bridge", "semi-converter")
 PyResult tls_phase_words();      // ("single-phase", "three-phase")
 PyResult tls_waveform_words();   // ("sine", "square")
+
+// v == text as py_eq decides it (a value of another kind never equals a
+// str), without making a str value for the text.
+inline bool is_word(const PyValue& v, std::string_view text) { return v.is(Tag::Str) && str_of(v) == text; }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace qv {
@@ -73,23 +74,40 @@ PyResult text_failure(std::string_view names, std::string_view suffix) {
     return err_value(std::move(message));
 }
 
+// One item of the group check with its names as a text.
+PyResult check_item(std::string_view names, const PyValue& item, bool strict, std::string_view suffix) {
+    if (item.is(Tag::Float)) {
+        // item_passes of a float, in place: finite, then the comparison
+        // with its work unit (work_tick makes the failure of a spent budget).
+        const double x = item.as_float();
+        if (!std::isfinite(x)) return text_failure(names, suffix);
+        if (!work_try_tick()) QV_CHECK(work_tick());
+        if (!(strict ? 0.0 < x : 0.0 <= x)) return text_failure(names, suffix);
+        return none_value();
+    }
+    QV_TRY(bool passes, item_passes(item, strict));
+    if (!passes) return text_failure(names, suffix);
+    return none_value();
+}
+
 // The group check over values held in place, names as a text.
 PyResult check_items(std::string_view names, std::span<const ValueRef> values, bool strict,
                      std::string_view suffix) {
-    for (const ValueRef ref : values) {
-        const PyValue& item = *ref.value;
-        if (item.is(Tag::Float)) {
-            // item_passes of a float, in place: finite, then the comparison
-            // with its work unit (work_tick makes the failure of a spent budget).
-            const double x = item.as_float();
-            if (!std::isfinite(x)) return text_failure(names, suffix);
-            if (!work_try_tick()) QV_CHECK(work_tick());
-            if (!(strict ? 0.0 < x : 0.0 <= x)) return text_failure(names, suffix);
-            continue;
-        }
-        QV_TRY(bool passes, item_passes(item, strict));
-        if (!passes) return text_failure(names, suffix);
+    for (const ValueRef ref : values) QV_CHECK(check_item(names, *ref.value, strict, suffix));
+    return none_value();
+}
+
+// Each item of values as a one-item group check.
+PyResult check_each(std::string_view names, const PyValue& values, bool strict, std::string_view suffix) {
+    // A list's items in place, in order: no check changes the list, so its
+    // iterator would see the same items. Each item checked alone has the
+    // outcome of the group check of all of them, item after item.
+    if (values.is(Tag::List)) {
+        for (const PyValue& item : values.seq()->items) QV_CHECK(check_item(names, item, strict, suffix));
+        return none_value();
     }
+    QV_TRY(PyIter walk, py_iter(values));
+    while (std::optional<PyValue> item = py_iter_next(walk)) QV_CHECK(check_item(names, *item, strict, suffix));
     return none_value();
 }
 
@@ -140,6 +158,14 @@ PyResult check_positive_items(std::string_view names, std::span<const ValueRef> 
 
 PyResult check_nonnegative_items(std::string_view names, std::span<const ValueRef> values) {
     return check_items(names, values, false, " must be zero or positive");
+}
+
+PyResult check_each_positive(std::string_view names, const PyValue& values) {
+    return check_each(names, values, true, " must be a positive number");
+}
+
+PyResult check_each_nonnegative(std::string_view names, const PyValue& values) {
+    return check_each(names, values, false, " must be zero or positive");
 }
 
 PyResult check_unit_interval(std::string_view names, const PyValue& value) {

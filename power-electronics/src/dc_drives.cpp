@@ -9,6 +9,8 @@
 #include "py_compare.hpp"
 #include "pymath.hpp"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -132,6 +134,35 @@ PyResult pe_regenerative_braking_chopper(PyValue Vs, PyValue D, PyValue Ra, PyVa
 // DC motor on a single-phase or three-phase fully controlled bridge
 // ---------------------------------------------------------------------------
 
+// The outputs of the controlled-rectifier drive after Va.
+struct RectifierDriveOutputs {
+    double Ea, omega, rpm, T, P;
+    bool forward;
+};
+
+// The steps of pe_dc_drive_controlled_rectifier after Va on plain floats:
+// the same operations in the same order and the same 7 work units (one per
+// subtraction, multiplication, division and comparison). Nullopt when a
+// value is not a float, the divisor K is zero or the budget is short: the
+// runtime steps then run and fail in their own way.
+std::optional<RectifierDriveOutputs> rectifier_drive_plain(const PyValue& Va, const PyValue& Ia, const PyValue& Ra,
+                                                           const PyValue& K, const PyValue& to_rpm) {
+    for (const PyValue* v : {&Va, &Ia, &Ra, &K, &to_rpm}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    const double ia = Ia.as_float(), k = K.as_float();
+    if (k == 0.0 || !work_charge(7)) return std::nullopt;
+    RectifierDriveOutputs o{};
+    o.Ea = Va.as_float() - (ia * Ra.as_float());
+    o.omega = o.Ea / k;
+    o.rpm = o.omega * to_rpm.as_float();
+    o.T = k * ia;
+    o.P = o.Ea * ia;
+    o.forward = static_cast<double>(0) <= o.omega;  // the int 0 compared as a float
+    return o;
+}
+
+
 PyResult pe_dc_drive_controlled_rectifier(PyValue converter, PyValue Vs, PyValue alpha, PyValue Ra, PyValue K,
                                           PyValue Ia) {
     QV_CHECK(check_positive_inputs("Vs, Ra, K and Ia", {Vs, Ra, K, Ia}));
@@ -145,7 +176,7 @@ PyResult pe_dc_drive_controlled_rectifier(PyValue converter, PyValue Vs, PyValue
     }
     QV_CHECK(require(in_range, "the firing angle must lie from 0 to 180 degrees"));
     // k = 2.0 for the single-phase bridge, 3.0 for the three-phase one (on VLL)
-    const PyValue& k = py_eq(converter, str_value("single-phase")) ? k_f2 : k_f3;
+    const PyValue& k = is_word(converter, "single-phase") ? k_f2 : k_f3;
     // Va = (((k sqrt2) Vs) cos(alpha)) / pi, its rounding residue snapped against Vs
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     QV_TRY(PyValue k_sqrt2, py_mul(k, sqrt2));
@@ -154,6 +185,18 @@ PyResult pe_dc_drive_controlled_rectifier(PyValue converter, PyValue Vs, PyValue
     QV_TRY(PyValue product, py_mul(peak_term, cos_alpha));
     QV_TRY(PyValue raw_va, py_truediv(product, k_pi));
     QV_TRY(PyValue Va, snap_to_zero(raw_va, Vs));
+    if (const PyResult to_rpm = tls_rad_to_rpm(); to_rpm.ok()) {
+        if (const std::optional<RectifierDriveOutputs> o = rectifier_drive_plain(Va, Ia, Ra, K, to_rpm.value())) {
+            PyValue mode = str_value(o->forward ? "motoring" : "reverse (regenerating against an active load)");
+            return finish_outputs(output_dict({{"Va", Va},
+                                               {"Ea", float_value(o->Ea)},
+                                               {"omega", float_value(o->omega)},
+                                               {"rpm", float_value(o->rpm)},
+                                               {"T", float_value(o->T)},
+                                               {"P", float_value(o->P)},
+                                               {"mode", mode}}));
+        }
+    }
     // Ea = Va - (Ia Ra); omega = Ea / K; no sign test: a negative EMF runs the motor in reverse
     QV_TRY(PyValue drop, py_mul(Ia, Ra));
     QV_TRY(PyValue Ea, py_sub(Va, drop));

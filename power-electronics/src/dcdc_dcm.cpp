@@ -113,7 +113,7 @@ PyResult pe_critical_inductance(PyValue topology, PyValue Vin, PyValue Vout, PyV
     QV_CHECK(require(known, "topology: buck, boost or buck-boost"));
     PyValue D;
     PyValue L_crit;
-    if (py_eq(topology, str_value("buck"))) {
+    if (is_word(topology, "buck")) {
         QV_TRY(bool step_down, py_lt(Vout, Vin));
         QV_CHECK(require(step_down, "a buck converter needs Vout < Vin"));
         // D = Vout / Vin
@@ -123,7 +123,7 @@ PyResult pe_critical_inductance(PyValue topology, PyValue Vin, PyValue Vout, PyV
         QV_TRY(PyValue num, py_mul(off, R));
         QV_TRY(PyValue den, py_mul(k_f2, fs));
         QV_TRY(L_crit, py_truediv(num, den));
-    } else if (py_eq(topology, str_value("boost"))) {
+    } else if (is_word(topology, "boost")) {
         QV_TRY(bool step_up, py_lt(Vin, Vout));
         QV_CHECK(require(step_up, "a boost converter needs Vout > Vin"));
         // D = 1.0 - Vin / Vout

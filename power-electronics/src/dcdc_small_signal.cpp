@@ -20,10 +20,10 @@ PyResult pe_conversion_ratio(PyValue topology, PyValue Vin, PyValue D) {
     QV_CHECK(require(known, "topology: buck, boost, buck-boost, Cuk or SEPIC"));
 
     PyValue M;
-    if (py_eq(topology, str_value("buck"))) {
+    if (is_word(topology, "buck")) {
         // M = D
         M = D;
-    } else if (py_eq(topology, str_value("boost"))) {
+    } else if (is_word(topology, "boost")) {
         // M = 1.0 / (1.0 - D)
         QV_TRY(PyValue off, py_sub(k_f1, D));
         QV_TRY(PyValue ratio, py_truediv(k_f1, off));
@@ -35,9 +35,15 @@ PyResult pe_conversion_ratio(PyValue topology, PyValue Vin, PyValue D) {
         M = ratio;
     }
 
-    // The inverting topologies, made afresh on every call.
-    PyValue inverting = tuple_from_vec({str_value("buck-boost"), str_value("Cuk")});
-    QV_TRY(bool inverted, py_contains(inverting, topology));
+    // topology in ("buck-boost", "Cuk"): a str compared with the two words in
+    // place; any other kind against the tuple, made afresh.
+    bool inverted = false;
+    if (topology.is(Tag::Str)) {
+        inverted = is_word(topology, "buck-boost") || is_word(topology, "Cuk");
+    } else {
+        PyValue inverting = tuple_from_vec({str_value("buck-boost"), str_value("Cuk")});
+        QV_TRY(inverted, py_contains(inverting, topology));
+    }
     PyValue polarity = str_value(inverted ? "inverted" : "same");
 
     // Vout = M Vin, from the unrounded M
@@ -58,7 +64,7 @@ PyResult pe_converter_small_signal(PyValue topology, PyValue Vin, PyValue D, PyV
     QV_TRY(PyValue Dp, py_sub(k_f1, D));
 
     PyValue Gvd0, w0, Q, wz;
-    if (py_eq(topology, str_value("buck"))) {
+    if (is_word(topology, "buck")) {
         // Gvd0 = Vin
         Gvd0 = Vin;
         // w0 = 1.0 / sqrt(L C)
@@ -74,7 +80,7 @@ PyResult pe_converter_small_signal(PyValue topology, PyValue Vin, PyValue D, PyV
         // no right-half-plane zero
         wz = k_f0;
     } else {
-        const bool boost = py_eq(topology, str_value("boost"));
+        const bool boost = is_word(topology, "boost");
         // Gvd0 = Vin / (D' D')
         QV_TRY(PyValue dp_sq, py_mul(Dp, Dp));
         QV_TRY(PyValue gain, py_truediv(Vin, dp_sq));
@@ -108,7 +114,7 @@ PyResult pe_converter_small_signal(PyValue topology, PyValue Vin, PyValue D, PyV
     QV_TRY(PyValue f0, py_truediv(w0, two_pi_0));
     QV_TRY(PyValue two_pi_z, tls_two_pi());
     QV_TRY(PyValue f_rhpz, py_truediv(wz, two_pi_z));
-    PyValue rhp_zero = str_value(py_eq(topology, str_value("buck")) ? "none" : "present");
+    PyValue rhp_zero = str_value(is_word(topology, "buck") ? "none" : "present");
     return finish_outputs(output_dict(
         {{"Gvd0", Gvd0}, {"f0", f0}, {"Q", Q}, {"f_rhpz", f_rhpz}, {"rhp_zero", rhp_zero}}));
 }

@@ -9,6 +9,7 @@
 #include "py_subscript.hpp"
 #include "pymath.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -46,6 +47,55 @@ PyResult pe_mosfet_conduction_loss(PyValue Rds25, PyValue alpha, PyValue Tj, PyV
 // Static current sharing between paralleled MOSFETs
 // ---------------------------------------------------------------------------
 
+// The outputs of the current sharing.
+struct SharingOutputs {
+    PyValue currents, losses;
+    double P_total, imbalance;
+};
+
+// The steps of pe_parallel_mosfet_sharing after its checks, on plain floats
+// (a list of float resistances, a float current): the same operations in
+// the same order and the same 10 n + 1 work units for n resistances (one
+// per arithmetic step and per comparison of max). Nullopt when a value has
+// another kind, a step would fail or the budget is short: the runtime steps
+// then run and fail in their own way.
+std::optional<SharingOutputs> sharing_plain(const PyValue& R, const PyValue& I) {
+    if (!R.is(Tag::List) || !I.is(Tag::Float)) return std::nullopt;
+    const ValueVec& rs = R.seq()->items;
+    const std::size_t n = rs.size();
+    if (n == 0) return std::nullopt;
+    for (const PyValue& r : rs) {
+        if (!r.is(Tag::Float) || r.as_float() == 0.0) return std::nullopt;
+    }
+    const double current = I.as_float(), one = k_f1.as_float();
+    // G = ((0.0 + 1.0 / R[0]) + 1.0 / R[1]) + ...
+    double G = k_f0.as_float();
+    for (const PyValue& r : rs) G = G + one / r.as_float();
+    if (G == 0.0) return std::nullopt;
+    // currents[k] = (I (1.0 / R[k])) / G; losses[k] = ((currents[k] currents[k]) R[k]) 0.001
+    ValueVec currents;
+    ValueVec losses;
+    currents.reserve(n);
+    losses.reserve(n);
+    for (const PyValue& r : rs) currents.push_back(float_value((current * (one / r.as_float())) / G));
+    for (std::size_t k = 0; k < n; ++k) {
+        const double c = currents[k].as_float();
+        losses.push_back(float_value(((c * c) * rs[k].as_float()) * k_f0_001.as_float()));
+    }
+    // P_total = ((0.0 + losses[0]) + losses[1]) + ...
+    double P_total = k_f0.as_float();
+    for (const PyValue& loss : losses) P_total = P_total + loss.as_float();
+    // imbalance = max(currents) / (I / len(R)); the first of equal largest kept
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (currents[best].as_float() < currents[k].as_float()) best = k;
+    }
+    const double share = current / static_cast<double>(n);
+    if (share == 0.0 || !work_charge(10 * n + 1)) return std::nullopt;
+    const double imbalance = currents[best].as_float() / share;
+    return SharingOutputs{list_value(std::move(currents)), list_value(std::move(losses)), P_total, imbalance};
+}
+
 // R holds the on-resistances in milliohms; the unit cancels in the currents
 // and the factor 0.001 turns it into ohms in the losses.
 PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
@@ -60,14 +110,14 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
     }
     QV_CHECK(require(shaped, "give 2 to 12 on-resistances"));
     // Every element a finite number above 0; the first that is not ends the call.
-    {
-        // Each element checked as a one-item group, in place.
-        QV_TRY(PyIter walk, py_iter(R));
-        while (std::optional<PyValue> r = py_iter_next(walk)) {
-            QV_CHECK(check_positive_inputs("every on-resistance", {std::move(*r)}));
-        }
-    }
+    QV_CHECK(check_each_positive("every on-resistance", R));
     QV_CHECK(check_positive_inputs("the total current I", {I}));
+    if (std::optional<SharingOutputs> o = sharing_plain(R, I)) {
+        return finish_outputs(output_dict({{"currents", std::move(o->currents)},
+                                           {"losses", std::move(o->losses)},
+                                           {"P_total", float_value(o->P_total)},
+                                           {"imbalance", float_value(o->imbalance)}}));
+    }
     // G = ((0.0 + 1.0 / R[0]) + 1.0 / R[1]) + ...
     PyValue G = k_f0;
     {
@@ -98,13 +148,15 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
         QV_TRY(PyValue length, py_len(R));
         QV_TRY(int64_t count, py_to_i64(length));
         items.reserve(R.seq()->items.size());
+        // currents[k] and R[k] read in place: both lists hold count items
+        // (currents was made from R, item by item) and nothing here changes
+        // either list.
+        const ValueVec& current_items = currents.seq()->items;
+        const ValueVec& r_items = R.seq()->items;
         for (int64_t k = 0; k < count; ++k) {
-            const PyValue index = int_value(k);
-            QV_TRY(PyValue c1, py_getitem(currents, index));
-            QV_TRY(PyValue c2, py_getitem(currents, index));
-            QV_TRY(PyValue square, py_mul(c1, c2));
-            QV_TRY(PyValue r, py_getitem(R, index));
-            QV_TRY(PyValue milliwatt_scale, py_mul(square, r));
+            const PyValue& c = current_items[static_cast<std::size_t>(k)];
+            QV_TRY(PyValue square, py_mul(c, c));
+            QV_TRY(PyValue milliwatt_scale, py_mul(square, r_items[static_cast<std::size_t>(k)]));
             QV_TRY(PyValue loss, py_mul(milliwatt_scale, k_f0_001));
             push_value(items, std::move(loss));
         }
@@ -118,9 +170,23 @@ PyResult pe_parallel_mosfet_sharing(PyValue R, PyValue I) {
             QV_TRY(P_total, py_iadd(P_total, *p));
         }
     }
-    // imbalance = max(currents) / (I / len(R))
-    const PyValue max_args[] = {currents};
-    QV_TRY(PyValue largest, py_min_max(max_args, true));
+    // imbalance = max(currents) / (I / len(R)); float currents (2 or more)
+    // compared in place as py_min_max compares them, the first of equals
+    // kept, with one work unit per comparison
+    PyValue largest;
+    const ValueVec& current_items = currents.seq()->items;
+    bool all_float = current_items.size() >= 2;
+    for (const PyValue& c : current_items) all_float = all_float && c.is(Tag::Float);
+    if (all_float && work_charge(current_items.size() - 1)) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < current_items.size(); ++i) {
+            if (current_items[best].as_float() < current_items[i].as_float()) best = i;
+        }
+        largest = current_items[best];
+    } else {
+        const PyValue max_args[] = {currents};
+        QV_TRY(largest, py_min_max(max_args, true));
+    }
     QV_TRY(PyValue length, py_len(R));
     QV_TRY(PyValue share, py_truediv(I, length));
     QV_TRY(PyValue imbalance, py_truediv(largest, share));

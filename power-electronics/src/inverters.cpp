@@ -9,6 +9,7 @@
 #include "pymath.hpp"
 
 #include <array>
+#include <optional>
 
 namespace qv {
 
@@ -39,14 +40,19 @@ PyResult check_harmonic_order(const PyValue& n) {
     return require(ok, k_harmonic_order_message);
 }
 
-// max(a, b) by the runtime (the first wins a tie).
+// max(a, b) by the runtime (the first wins a tie). Two floats are compared
+// in place, as py_min_max compares them (b replaces a when a < b, with the
+// comparison's work unit), without copying the pair.
 PyResult max_of(const PyValue& a, const PyValue& b) {
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) return a.as_float() < b.as_float() ? b : a;
     const std::array<PyValue, 2> args{a, b};
     return py_min_max(args, true);
 }
 
-// min(a, b) by the runtime (the first wins a tie).
+// min(a, b) by the runtime (the first wins a tie); two floats in place as in
+// max_of (b replaces a when b < a).
 PyResult min_of(const PyValue& a, const PyValue& b) {
+    if (a.is(Tag::Float) && b.is(Tag::Float) && work_charge(1)) return b.as_float() < a.as_float() ? b : a;
     const std::array<PyValue, 2> args{a, b};
     return py_min_max(args, false);
 }
@@ -64,7 +70,7 @@ PyResult pe_square_wave_inverter(PyValue Vdc, PyValue bridge, PyValue n) {
     QV_TRY(PyValue sqrt2, tls_sqrt2());
     // A = Vdc (full bridge) or Vdc / 2.0 (half bridge)
     PyValue A;
-    if (py_eq(bridge, str_value("full-bridge"))) {
+    if (is_word(bridge, "full-bridge")) {
         A = Vdc;
     } else {
         QV_TRY(A, py_truediv(Vdc, k_f2));
@@ -91,6 +97,38 @@ PyResult pe_square_wave_inverter(PyValue Vdc, PyValue bridge, PyValue n) {
 // ---------------------------------------------------------------------------
 // Quasi-square (phase-shifted) full bridge
 // ---------------------------------------------------------------------------
+
+// The outputs of the quasi-square inverter after Vn.
+struct QuasiSquareTail {
+    double Vrms, THD, alpha_eliminate;
+};
+
+// The steps of pe_quasi_square_inverter after Vn on plain numbers (an int
+// n, floats otherwise): the same operations in the same order and the same
+// 10 work units (one per arithmetic step and the comparison of max; none for
+// sqrt). Nullopt when a value has another kind, a step would fail or the
+// budget is short: the runtime steps then run and fail in their own way.
+std::optional<QuasiSquareTail> quasi_square_tail_plain(const PyValue& Vdc, const PyValue& alpha, const PyValue& V1,
+                                                       const PyValue& n) {
+    if (!Vdc.is(Tag::Float) || !alpha.is(Tag::Float) || !V1.is(Tag::Float) || !n.is(Tag::Int)) return std::nullopt;
+    const double vdc = Vdc.as_float(), a = alpha.as_float(), v1 = V1.as_float(), order = static_cast<double>(n.as_int());
+    // Vrms = Vdc sqrt(1.0 - (2.0 alpha) / pi)
+    const std::optional<double> on_root =
+        math_float(MathFn::Sqrt, k_f1.as_float() - (k_f2.as_float() * a) / k_pi.as_float());
+    if (!on_root) return std::nullopt;
+    QuasiSquareTail o{};
+    o.Vrms = vdc * *on_root;
+    // THD = sqrt(max(Vrms Vrms - V1 V1, 0.0)) / V1; max keeps the difference unless it is below 0.0
+    const double diff = (o.Vrms * o.Vrms) - (v1 * v1);
+    const double zero = k_f0.as_float();
+    const std::optional<double> root = math_float(MathFn::Sqrt, diff < zero ? zero : diff);
+    if (!root || v1 == 0.0 || order == 0.0 || !work_charge(10)) return std::nullopt;
+    o.THD = *root / v1;
+    // alpha_eliminate_n_deg = 90.0 / n
+    o.alpha_eliminate = k_f90.as_float() / order;
+    return o;
+}
+
 
 PyResult pe_quasi_square_inverter(PyValue Vdc, PyValue alpha, PyValue n) {
     QV_CHECK(check_positive_inputs("Vdc", {Vdc}));
@@ -119,6 +157,13 @@ PyResult pe_quasi_square_inverter(PyValue Vdc, PyValue alpha, PyValue n) {
     QV_TRY(PyValue vn_signed, py_truediv(vn_num, vn_den));
     QV_TRY(PyValue vn_abs, py_abs(vn_signed));
     QV_TRY(PyValue Vn, snap_to_zero(vn_abs, Vdc));
+    if (const std::optional<QuasiSquareTail> o = quasi_square_tail_plain(Vdc, alpha, V1, n)) {
+        return finish_outputs(output_dict({{"V1_rms", V1},
+                                           {"Vn_rms", Vn},
+                                           {"Vrms", float_value(o->Vrms)},
+                                           {"THD", float_value(o->THD)},
+                                           {"alpha_eliminate_n_deg", float_value(o->alpha_eliminate)}}));
+    }
     // Vrms = Vdc sqrt(1.0 - (2.0 alpha) / pi)
     QV_TRY(PyValue two_alpha, py_mul(k_f2, alpha));
     QV_TRY(PyValue fraction, py_truediv(two_alpha, k_pi));

@@ -171,7 +171,7 @@ PyResult pe_bridge_converter(PyValue topology, PyValue Vin, PyValue Vout, PyValu
     QV_CHECK(require(known, "topology: push-pull, half-bridge or full-bridge"));
     // Vsec = Vin / (2.0 n) (half-bridge) or Vin / n
     PyValue Vsec;
-    if (py_eq(topology, str_value("half-bridge"))) {
+    if (is_word(topology, "half-bridge")) {
         QV_TRY(PyValue two_n, py_mul(k_f2, n));
         QV_TRY(Vsec, py_truediv(Vin, two_n));
     } else {
@@ -194,7 +194,7 @@ PyResult pe_bridge_converter(PyValue topology, PyValue Vin, PyValue Vout, PyValu
     QV_CHECK(check_ccm(valley, Io));
     // V_switch = 2.0 Vin (push-pull) or Vin
     PyValue V_switch;
-    if (py_eq(topology, str_value("push-pull"))) {
+    if (is_word(topology, "push-pull")) {
         QV_TRY(V_switch, py_mul(k_f2, Vin));
     } else {
         V_switch = Vin;

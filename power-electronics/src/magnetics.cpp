@@ -8,6 +8,8 @@
 #include "py_arith.hpp"
 #include "py_compare.hpp"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -85,10 +87,42 @@ PyResult check_waveform(const PyValue& waveform) {
 
 // Transformer turns from Faraday's law: Np, Ns, n, volts_per_turn (turns
 // before any rounding to whole turns).
+// The outputs of the turns calculation.
+struct TurnsOutputs {
+    double Np, Ns, n, volts_per_turn;
+};
+
+// The arithmetic of pe_transformer_turns on plain floats: the same
+// operations in the same order and the same 8 work units. Nullopt when a
+// value is not a float, a divisor is zero or the budget is short: the
+// runtime steps then run and fail in their own way.
+std::optional<TurnsOutputs> turns_plain(const PyValue& Kf, const PyValue& V, const PyValue& f, const PyValue& Bmax,
+                                        const PyValue& Ac, const PyValue& Vs) {
+    for (const PyValue* v : {&Kf, &V, &f, &Bmax, &Ac, &Vs}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    const double v = V.as_float(), vs = Vs.as_float();
+    const double kf_fba = ((Kf.as_float() * f.as_float()) * Bmax.as_float()) * Ac.as_float();
+    if (kf_fba == 0.0 || v == 0.0 || vs == 0.0) return std::nullopt;
+    TurnsOutputs o{};
+    o.Np = v / kf_fba;
+    if (o.Np == 0.0 || !work_charge(8)) return std::nullopt;
+    o.Ns = (o.Np * vs) / v;
+    o.n = v / vs;
+    o.volts_per_turn = v / o.Np;
+    return o;
+}
+
 PyResult pe_transformer_turns(PyValue waveform, PyValue V, PyValue f, PyValue Bmax, PyValue Ac, PyValue Vs) {
     QV_CHECK(check_positive_inputs("V, f, Bmax, Ac and Vs", {V, f, Bmax, Ac, Vs}));
     QV_CHECK(check_waveform(waveform));
     QV_TRY(PyValue Kf, waveform_factor(waveform));
+    if (const std::optional<TurnsOutputs> o = turns_plain(Kf, V, f, Bmax, Ac, Vs)) {
+        return finish_outputs(output_dict({{"Np", float_value(o->Np)},
+                                           {"Ns", float_value(o->Ns)},
+                                           {"n", float_value(o->n)},
+                                           {"volts_per_turn", float_value(o->volts_per_turn)}}));
+    }
     // Np = V / (((Kf f) Bmax) Ac)
     QV_TRY(PyValue kf_f, py_mul(Kf, f));
     QV_TRY(PyValue kf_fb, py_mul(kf_f, Bmax));

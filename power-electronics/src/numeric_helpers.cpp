@@ -24,10 +24,6 @@ namespace qv {
 
 namespace {
 
-// str == text as py_eq decides it (a value of another kind never equals a
-// str), without making a str value for the text.
-bool is_word(const PyValue& v, std::string_view text) { return v.is(Tag::Str) && str_of(v) == text; }
-
 // The values a waveform callable owns. Released first to last when the
 // callable goes (a copy of the callable shares the payloads by reference).
 template <std::size_t N>
@@ -87,29 +83,31 @@ PyResult half_wave_rl_at(const Captures<2>& c, const PyValue& b) {
 // which then fail in their own way.
 
 // sin(a) - s exp(-((P + a) - theta) / x); data = s, P, theta, x.
-std::optional<double> capacitor_filter_kernel(const std::array<double, 4>& data, double a) {
+bool capacitor_filter_kernel(const std::array<double, 4>& data, double a, double& out) {
     const double s = data[0], P = data[1], theta = data[2], x = data[3];
     const std::optional<double> u = math_float(MathFn::Sin, a);
-    if (!u) return std::nullopt;
+    if (!u) return false;
     const double v = (P + a) - theta;
-    if (x == 0.0) return std::nullopt;
+    if (x == 0.0) return false;
     const std::optional<double> e = math_float(MathFn::Exp, -v / x);
-    if (!e || !work_charge(5)) return std::nullopt;
-    return *u - s * *e;
+    if (!e || !work_charge(5)) return false;
+    out = *u - s * *e;
+    return true;
 }
 
 // sin(b - theta) + sin(theta) exp(-b / x); data = theta, x, sin(theta) and
 // 1.0 when that sine exists (it is the same on every call, so it is taken
 // once when the function is made).
-std::optional<double> half_wave_rl_kernel(const std::array<double, 4>& data, double b) {
+bool half_wave_rl_kernel(const std::array<double, 4>& data, double b, double& out) {
     const double theta = data[0], x = data[1];
     const std::optional<double> u = math_float(MathFn::Sin, b - theta);
-    if (!u) return std::nullopt;
+    if (!u) return false;
     const std::optional<double> s = data[3] == 1.0 ? std::optional<double>(data[2]) : std::nullopt;
-    if (!s || x == 0.0) return std::nullopt;
+    if (!s || x == 0.0) return false;
     const std::optional<double> e = math_float(MathFn::Exp, -b / x);
-    if (!e || !work_charge(4)) return std::nullopt;
-    return *u + *s * *e;
+    if (!e || !work_charge(4)) return false;
+    out = *u + *s * *e;
+    return true;
 }
 
 bool all_floats(std::initializer_list<const PyValue*> values) {
@@ -119,10 +117,44 @@ bool all_floats(std::initializer_list<const PyValue*> values) {
     return true;
 }
 
-PyResult line_harmonic_at(const Captures<2>& c, const PyValue& h) {
-    const PyValue& circuit = c.v[0];
-    const PyValue& Id = c.v[1];
-    if (is_word(circuit, "single-phase")) {
+// line_harmonic_of on plain numbers, for an int order and a float current:
+// the same operations in the same order, their work (one unit per product
+// and quotient) charged as a whole. Nothing when the budget cannot cover it
+// or the divisor is zero; the runtime steps then go on in their own way.
+std::optional<double> line_harmonic_plain(bool single, double Id, int64_t h) {
+    if (single) {
+        // ((2.0 sqrt2) Id) / (h pi)
+        const PyResult r2 = tls_sqrt2();
+        if (!r2.ok() || !r2.value().is(Tag::Float)) return std::nullopt;
+        const double h_pi = static_cast<double>(h) * k_pi.as_float();
+        if (h_pi == 0.0 || !work_charge(4)) return std::nullopt;
+        return ((k_f2.as_float() * r2.value().as_float()) * Id) / h_pi;
+    }
+    // (sqrt(6.0) Id) / (h pi)
+    const std::optional<double> q6 = math_float(MathFn::Sqrt, k_f6.as_float());
+    const double h_pi = static_cast<double>(h) * k_pi.as_float();
+    if (!q6 || h_pi == 0.0 || !work_charge(3)) return std::nullopt;
+    return (*q6 * Id) / h_pi;
+}
+
+}  // namespace
+
+PyResult line_harmonic_of(const PyValue& circuit, const PyValue& Id, const PyValue& h) {
+    const bool single = is_word(circuit, "single-phase");
+    if (h.is(Tag::Int) && Id.is(Tag::Float)) {
+        // h % 2 == 1, or h % 6 == 1 or 5, as Python's modulo by a positive
+        // int (the result has the divisor's sign); no work, as py_mod.
+        const int64_t n = h.as_int();
+        const int64_t m = single ? 2 : 6;
+        int64_t rest = n % m;
+        if (rest < 0) rest += m;
+        const bool carries = single ? rest == 1 : rest == 1 || rest == 5;
+        if (!carries) return value_clone(k_f0);
+        if (const std::optional<double> current = line_harmonic_plain(single, Id.as_float(), n)) {
+            return float_value(*current);
+        }
+    }
+    if (single) {
         QV_TRY(PyValue parity, py_mod(h, k_i2));
         if (!py_eq(parity, k_i1)) return value_clone(k_f0);
         QV_TRY(PyValue r2, tls_sqrt2());
@@ -143,6 +175,8 @@ PyResult line_harmonic_at(const Captures<2>& c, const PyValue& h) {
     QV_TRY(PyValue h_pi, py_mul(h, k_pi));
     return py_truediv(top, h_pi);
 }
+
+namespace {
 
 // ((|Re a| + |Im a|) + |Re b|) + |Im b|, added left to right.
 PyResult pair_size(const PyValue& a, const PyValue& b) {
@@ -187,7 +221,7 @@ PyValue half_wave_rl_waveform(const PyValue& theta, const PyValue& x) {
 
 PyValue line_harmonic_current(const PyValue& circuit, const PyValue& Id) {
     return function_value([c = Captures<2>(circuit, Id)](std::span<const PyValue> args) {
-        return line_harmonic_at(c, first_argument(args));
+        return line_harmonic_of(c.v[0], c.v[1], first_argument(args));
     });
 }
 
@@ -226,10 +260,9 @@ bool series_steps_plain(SeriesState& st, Complex mx) {
         const int64_t k = st.k + 1;
         st.k = k;
         // t0 = (t0 * mx) / (k * k); t1 = (t1 * mx) / (k * (k + 1)); k <= 200
-        Result<Complex> t0 = complex_div(complex_mul(st.t0, mx), Complex{static_cast<double>(k * k), 0.0});
-        Result<Complex> t1 = complex_div(complex_mul(st.t1, mx), Complex{static_cast<double>(k * (k + 1)), 0.0});
-        st.t0 = t0.value();  // a positive real divisor never fails
-        st.t1 = t1.value();
+        // (a positive real divisor never fails)
+        st.t0 = complex_div_nonzero(complex_mul(st.t0, mx), Complex{static_cast<double>(k * k), 0.0});
+        st.t1 = complex_div_nonzero(complex_mul(st.t1, mx), Complex{static_cast<double>(k * (k + 1)), 0.0});
         st.s0 = Complex{st.s0.re + st.t0.re, st.s0.im + st.t0.im};
         st.s1 = Complex{st.s1.re + st.t1.re, st.s1.im + st.t1.im};
         const double term_size = complex_pair_size(st.t0, st.t1);
@@ -319,12 +352,7 @@ PyResult check_foster_network(const PyValue& R, const PyValue& tau) {
         {&R, "every thermal resistance"},
         {&tau, "every time constant"},
     };
-    for (const auto& [list, names] : groups) {
-        QV_TRY(PyIter walk, py_iter(*list));
-        while (std::optional<PyValue> item = py_iter_next(walk)) {
-            QV_CHECK(check_positive_inputs(names, {std::move(*item)}));
-        }
-    }
+    for (const auto& [list, names] : groups) QV_CHECK(check_each_positive(names, *list));
     return none_value();
 }
 

@@ -9,6 +9,7 @@
 // Contents:
 //   capacitor_filter_waveform, half_wave_rl_waveform,
 //   line_harmonic_current                          - waveform function values
+//   line_harmonic_of                               - one value of line_harmonic_current
 //   skin_effect_series, skin_effect_series_counted - J0 and J1 by power series
 //   check_foster_network                           - Foster-network list inputs
 //   igse_coefficient                               - integral of |cos|^alpha
@@ -45,6 +46,10 @@ PyValue half_wave_rl_waveform(const PyValue& theta, const PyValue& x);
 // any other circuit word gives (sqrt(6.0) * Id) / (h * pi) for h % 6 in
 // {1, 5}; every other order gives the float 0.0 without dividing.
 PyValue line_harmonic_current(const PyValue& circuit, const PyValue& Id);
+
+// The value line_harmonic_current(circuit, Id) gives for the order h, with
+// the same work, without making a function value.
+PyResult line_harmonic_of(const PyValue& circuit, const PyValue& Id, const PyValue& h);
 
 // ---------------------------------------------------------------------------
 // Skin-effect series

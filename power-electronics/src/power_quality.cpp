@@ -12,6 +12,7 @@
 #include "py_subscript.hpp"
 #include "pymath.hpp"
 
+#include <cstdint>
 #include <optional>
 
 namespace qv {
@@ -34,11 +35,52 @@ PyResult check_phase_word(const PyValue& circuit) {
 // The runtime's isinstance(x, int): a bool, an int or a big int.
 bool is_runtime_int(const PyValue& x) { return x.is(Tag::Bool) || x.is(Tag::Int) || x.is(Tag::BigInt); }
 
-// A two-element tuple unpacked into its elements, as a tuple assignment does.
-Result<ValueVec> unpack_pair(const PyValue& pair) {
-    QV_TRY(ValueVec items, py_to_vec(pair));
-    if (items.size() != 2) return err_value("unpack");
-    return items;
+// The outputs of the line-current procedure.
+struct LineCurrentOutputs {
+    double Is, Is1, THD, PF, P, S;
+};
+
+// The steps of pe_rectifier_line_current_pf after DPF, on plain floats: the
+// same operations in the same order and the same work (one unit per
+// addition, subtraction, multiplication and division; none for sqrt).
+// Nullopt when a value is not a float, a step would fail or the budget is
+// short: the runtime steps then run and fail in their own way.
+std::optional<LineCurrentOutputs> line_current_plain(bool single, const PyValue& Id, const PyValue& Vs,
+                                                     const PyValue& DPF, const PyValue& sqrt2) {
+    for (const PyValue* v : {&Id, &Vs, &DPF, &sqrt2}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    const double id = Id.as_float(), vs = Vs.as_float(), dpf = DPF.as_float(), r2 = sqrt2.as_float(),
+                 pi = k_pi.as_float(), two = k_f2.as_float(), three = k_f3.as_float();
+    LineCurrentOutputs o{};
+    uint64_t units = 0;
+    if (single) {
+        // Is = Id; Is1 = ((2.0 sqrt2) Id) / pi
+        o.Is = id;
+        o.Is1 = ((two * r2) * id) / pi;
+        // P = ((((2.0 sqrt2) Vs) DPF) Id) / pi; S = Vs Id
+        o.P = ((((two * r2) * vs) * dpf) * id) / pi;
+        o.S = vs * id;
+        units = 3 + 6;
+    } else {
+        // Is = Id sqrt(2.0 / 3.0); Is1 = (sqrt(6.0) Id) / pi
+        const std::optional<double> b = math_float(MathFn::Sqrt, two / three);
+        const std::optional<double> c6 = math_float(MathFn::Sqrt, k_f6.as_float());
+        const PyResult sqrt3 = tls_sqrt3();
+        if (!b || !c6 || !sqrt3.ok() || !sqrt3.value().is(Tag::Float)) return std::nullopt;
+        o.Is = id * *b;
+        o.Is1 = (*c6 * id) / pi;
+        // P = ((((3.0 sqrt2) Vs) DPF) Id) / pi; S = ((sqrt3 Vs) Id) sqrt(2.0 / 3.0)
+        o.P = ((((three * r2) * vs) * dpf) * id) / pi;
+        o.S = ((sqrt3.value().as_float() * vs) * id) * *b;
+        units = 4 + 9;
+    }
+    // THD = sqrt(Is Is - Is1 Is1) / Is1; PF = P / S
+    const std::optional<double> t = math_float(MathFn::Sqrt, (o.Is * o.Is) - (o.Is1 * o.Is1));
+    if (!t || o.Is1 == 0.0 || o.S == 0.0 || !work_charge(units + 5)) return std::nullopt;
+    o.THD = *t / o.Is1;
+    o.PF = o.P / o.S;
+    return o;
 }
 
 }  // namespace
@@ -59,22 +101,23 @@ PyResult pe_rectifier_line_harmonics(PyValue circuit, PyValue Id, PyValue h) {
         QV_TRY(order_ok, py_le(h, k_i49));
     }
     QV_CHECK(require(order_ok, "the harmonic order h must be a whole number from 1 to 49"));
-    // The RMS line current of order k; released when the body returns.
-    const PyValue harmonic_current = line_harmonic_current(circuit, Id);
-    QV_TRY(PyValue I1, py_call(harmonic_current, k_i1));
+    // The RMS line current of order k: harmonic_current(k) as
+    // line_harmonic_of(circuit, Id, k), the same value and work as calling
+    // the function value line_harmonic_current(circuit, Id).
+    QV_TRY(PyValue I1, line_harmonic_of(circuit, Id, k_i1));
     // sum of harmonic_current(k) ** 2 for k = 2 .. h
     PyValue sum = k_f0;
     QV_TRY(int64_t first, py_to_i64(k_i2));
     QV_TRY(PyValue end_value, py_add(h, k_i1));
     QV_TRY(int64_t end, py_to_i64(end_value));
     for (int64_t k = first; k < end; ++k) {
-        QV_TRY(PyValue s, py_call(harmonic_current, int_value(k)));
+        QV_TRY(PyValue s, line_harmonic_of(circuit, Id, int_value(k)));
         QV_TRY(PyValue q, py_pow(s, k_i2));
         QV_TRY(sum, py_iadd(sum, q));
     }
     // Ih = harmonic_current(h); Ih_over_I1 = harmonic_current(h) / I1; THD_to_h = sqrt(sum) / I1
-    QV_TRY(PyValue Ih, py_call(harmonic_current, h));
-    QV_TRY(PyValue Ih_again, py_call(harmonic_current, h));
+    QV_TRY(PyValue Ih, line_harmonic_of(circuit, Id, h));
+    QV_TRY(PyValue Ih_again, line_harmonic_of(circuit, Id, h));
     QV_TRY(PyValue Ih_over_I1, py_truediv(Ih_again, I1));
     QV_TRY(PyValue root, math_call(MathFn::Sqrt, sum));
     QV_TRY(PyValue THD_to_h, py_truediv(root, I1));
@@ -97,58 +140,61 @@ PyResult pe_rectifier_line_current_pf(PyValue circuit, PyValue Id, PyValue Vs, P
     // DPF = cos(alpha), snapped to 0.0 against 1.0
     QV_TRY(PyValue c, math_call(MathFn::Cos, alpha));
     QV_TRY(PyValue DPF, snap_to_zero(c, k_f1));
-    const bool single = py_eq(circuit, str_value("single-phase"));
+    const bool single = is_word(circuit, "single-phase");
     QV_TRY(PyValue sqrt2, tls_sqrt2());
-    // (Is, Is1)
-    PyValue currents;
+    if (const std::optional<LineCurrentOutputs> o = line_current_plain(single, Id, Vs, DPF, sqrt2)) {
+        return finish_outputs(output_dict({{"Is_rms", float_value(o->Is)},
+                                           {"Is1_rms", float_value(o->Is1)},
+                                           {"THD", float_value(o->THD)},
+                                           {"DPF", DPF},
+                                           {"PF", float_value(o->PF)},
+                                           {"P", float_value(o->P)},
+                                           {"S", float_value(o->S)}}));
+    }
+    // (Is, Is1), held as the pair's two values (packing them into a tuple and
+    // unpacking it again gives the same two values)
+    PyValue Is;
+    PyValue Is1;
     if (single) {
         // Is = Id; Is1 = ((2.0 sqrt2) Id) / pi
         QV_TRY(PyValue a, py_mul(k_f2, sqrt2));
         QV_TRY(PyValue b, py_mul(a, Id));
-        QV_TRY(PyValue Is1, py_truediv(b, k_pi));
-        currents = tuple_from_vec({Id, Is1});
+        QV_TRY(Is1, py_truediv(b, k_pi));
+        Is = Id;
     } else {
         // Is = Id sqrt(2.0 / 3.0); Is1 = (sqrt(6.0) Id) / pi
         QV_TRY(PyValue a, py_truediv(k_f2, k_f3));
         QV_TRY(PyValue b, math_call(MathFn::Sqrt, a));
-        QV_TRY(PyValue Is, py_mul(Id, b));
+        QV_TRY(Is, py_mul(Id, b));
         QV_TRY(PyValue c6, math_call(MathFn::Sqrt, k_f6));
         QV_TRY(PyValue d, py_mul(c6, Id));
-        QV_TRY(PyValue Is1, py_truediv(d, k_pi));
-        currents = tuple_from_vec({Is, Is1});
+        QV_TRY(Is1, py_truediv(d, k_pi));
     }
-    QV_TRY(ValueVec line, unpack_pair(currents));
-    const PyValue Is = line[0];
-    const PyValue Is1 = line[1];
-    // (P, S)
-    PyValue powers;
+    // (P, S), held as the pair's two values
+    PyValue P;
+    PyValue S;
     if (single) {
         // P = ((((2.0 sqrt2) Vs) DPF) Id) / pi; S = Vs Id
         QV_TRY(PyValue a, py_mul(k_f2, sqrt2));
         QV_TRY(PyValue b, py_mul(a, Vs));
         QV_TRY(PyValue c2, py_mul(b, DPF));
         QV_TRY(PyValue d, py_mul(c2, Id));
-        QV_TRY(PyValue P, py_truediv(d, k_pi));
-        QV_TRY(PyValue S, py_mul(Vs, Id));
-        powers = tuple_from_vec({P, S});
+        QV_TRY(P, py_truediv(d, k_pi));
+        QV_TRY(S, py_mul(Vs, Id));
     } else {
         // P = ((((3.0 sqrt2) Vs) DPF) Id) / pi; S = ((sqrt3 Vs) Id) sqrt(2.0 / 3.0)
         QV_TRY(PyValue a, py_mul(k_f3, sqrt2));
         QV_TRY(PyValue b, py_mul(a, Vs));
         QV_TRY(PyValue c3, py_mul(b, DPF));
         QV_TRY(PyValue d, py_mul(c3, Id));
-        QV_TRY(PyValue P, py_truediv(d, k_pi));
+        QV_TRY(P, py_truediv(d, k_pi));
         QV_TRY(PyValue sqrt3, tls_sqrt3());
         QV_TRY(PyValue e, py_mul(sqrt3, Vs));
         QV_TRY(PyValue f, py_mul(e, Id));
         QV_TRY(PyValue g, py_truediv(k_f2, k_f3));
         QV_TRY(PyValue root, math_call(MathFn::Sqrt, g));
-        QV_TRY(PyValue S, py_mul(f, root));
-        powers = tuple_from_vec({P, S});
+        QV_TRY(S, py_mul(f, root));
     }
-    QV_TRY(ValueVec power, unpack_pair(powers));
-    const PyValue P = power[0];
-    const PyValue S = power[1];
     // THD = sqrt(Is Is - Is1 Is1) / Is1
     QV_TRY(PyValue p, py_mul(Is, Is));
     QV_TRY(PyValue q, py_mul(Is1, Is1));
@@ -206,13 +252,7 @@ PyResult pe_thd_from_harmonics(PyValue V1, PyValue Vh) {
     }
     QV_CHECK(require(shaped, "give 1 to 12 harmonic values"));
     // Every entry a finite number at least 0; the first that is not ends the call.
-    {
-        // Each element checked as a one-item group, in place.
-        QV_TRY(PyIter walk, py_iter(Vh));
-        while (std::optional<PyValue> entry = py_iter_next(walk)) {
-            QV_CHECK(check_nonnegative("every harmonic value", {std::move(*entry)}));
-        }
-    }
+    QV_CHECK(check_each_nonnegative("every harmonic value", Vh));
     // sum_sq = ((0.0 + Vh[0] Vh[0]) + Vh[1] Vh[1]) + ...
     PyValue sum_sq = k_f0;
     {

@@ -133,7 +133,7 @@ PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyVal
     QV_TRY(PyValue half_sin, py_truediv(sin_two_alpha, k_f2));
     PyValue Vdc;
     PyValue Vrms;
-    if (py_eq(circuit, str_value("half-wave"))) {
+    if (is_word(circuit, "half-wave")) {
         // Vdc = (Vm (1.0 + cos(alpha))) / (2 pi)
         QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));
         QV_TRY(PyValue one_plus, py_add(k_f1, cos_alpha));
@@ -146,7 +146,7 @@ PyResult pe_single_phase_controlled_rectifier(PyValue circuit, PyValue Vs, PyVal
         QV_TRY(PyValue ratio, py_truediv(sum, four_pi));
         QV_TRY(PyValue root, math_call(MathFn::Sqrt, ratio));
         QV_TRY(Vrms, py_mul(Vm, root));
-    } else if (py_eq(circuit, str_value("full-bridge"))) {
+    } else if (is_word(circuit, "full-bridge")) {
         // Vdc = ((2.0 Vm) cos(alpha)) / pi, snapped to 0.0 against Vm; Vrms = Vs
         QV_TRY(PyValue two_vm, py_mul(k_f2, Vm));
         QV_TRY(PyValue cos_alpha, math_call(MathFn::Cos, alpha));

@@ -65,12 +65,14 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
                 break;
             }
             ++halvings;
-            const std::optional<double> fast = fn->float_fn(fn->float_data, mid);
+            double value = 0.0;
+            const bool fast = fn->float_fn(fn->float_data, mid, value);
             bool move_lower = false;
             if (fast && work_charge(1)) {
-                move_lower = rule == LowerEndMoves::WhenNegative ? *fast < 0.0 : 0.0 < *fast;
+                move_lower = rule == LowerEndMoves::WhenNegative ? value < 0.0 : 0.0 < value;
             } else {
-                QV_TRY(move_lower, moves_lower_by_runtime(residual, float_value(mid), fast, rule));
+                QV_TRY(move_lower, moves_lower_by_runtime(residual, float_value(mid),
+                                                          fast ? std::optional<double>(value) : std::nullopt, rule));
             }
             if (move_lower) {
                 l = mid;
@@ -103,8 +105,10 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
         // the comparison with 0 on the float with its work unit; otherwise
         // (or when the budget is short) the runtime call and comparison.
         std::optional<double> fast;
-        if (residual.is(Tag::Function) && residual.func()->float_fn != nullptr && mid.is(Tag::Float)) {
-            fast = residual.func()->float_fn(residual.func()->float_data, mid.as_float());
+        if (double value = 0.0; residual.is(Tag::Function) && residual.func()->float_fn != nullptr &&
+                                mid.is(Tag::Float) &&
+                                residual.func()->float_fn(residual.func()->float_data, mid.as_float(), value)) {
+            fast = value;
         }
         bool move_lower = false;
         if (fast && work_charge(1)) {
@@ -120,6 +124,81 @@ PyResult bisect_angle(const PyValue& residual, PyValue lo, PyValue hi, LowerEndM
     }
     QV_TRY(PyValue sum, py_add(lo, hi));
     return py_mul(k_f0_5, sum);
+}
+
+// The outputs of the capacitor-input filter.
+struct FilterOutputs {
+    double theta_off_deg, alpha_deg, dV, V_avg, I_D_peak, conduction_deg;
+};
+
+// The steps of pe_capacitor_filter_exact_counted after the bisection, on
+// plain floats: the same operations in the same order and the same 19 work
+// units (one per addition, subtraction, multiplication and division; none
+// for negation and math calls). Nullopt when a value is not a float, a step
+// would fail or the budget is short: the runtime steps then run and fail in
+// their own way.
+std::optional<FilterOutputs> filter_outputs_plain(const PyValue& P, const PyValue& alpha, const PyValue& theta,
+                                                  const PyValue& Vp, const PyValue& sin_theta,
+                                                  const PyValue& wRC, const PyValue& w, const PyValue& C,
+                                                  const PyValue& R) {
+    for (const PyValue* v : {&P, &alpha, &theta, &Vp, &sin_theta, &wRC, &w, &C, &R}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    const double p = P.as_float(), a = alpha.as_float(), t = theta.as_float(), vp = Vp.as_float(),
+                 st = sin_theta.as_float(), x = wRC.as_float(), one = k_f1.as_float();
+    // V_avg = (Vp (cos(alpha) - cos(theta)) + ((Vp sin_theta) wRC) (1.0 - exp(-q / wRC))) / P
+    const double q = (p + a) - t;
+    const std::optional<double> cos_alpha = math_float(MathFn::Cos, a);
+    const std::optional<double> cos_theta = math_float(MathFn::Cos, t);
+    if (!cos_alpha || !cos_theta || x == 0.0) return std::nullopt;
+    const double conducting = vp * (*cos_alpha - *cos_theta);
+    const double v_off_wrc = (vp * st) * x;
+    const std::optional<double> decay = math_float(MathFn::Exp, -q / x);
+    if (!decay || p == 0.0) return std::nullopt;
+    FilterOutputs o{};
+    o.V_avg = (conducting + v_off_wrc * (one - *decay)) / p;
+    o.theta_off_deg = t * kDegreesPerRadian;
+    o.alpha_deg = a * kDegreesPerRadian;
+    // dV = Vp (1.0 - sin(alpha)); I_D_peak = Vp (((w C) cos(alpha)) + (sin(alpha) / R))
+    const std::optional<double> sin_alpha = math_float(MathFn::Sin, a);
+    if (!sin_alpha || R.as_float() == 0.0) return std::nullopt;
+    o.dV = vp * (one - *sin_alpha);
+    o.I_D_peak = vp * (((w.as_float() * C.as_float()) * *cos_alpha) + (*sin_alpha / R.as_float()));
+    o.conduction_deg = (t - a) * kDegreesPerRadian;
+    if (!work_charge(19)) return std::nullopt;
+    return o;
+}
+
+// The outputs of the half-wave RL rectifier.
+struct RlOutputs {
+    double beta_deg, theta_deg, Z, V_avg, I_avg;
+};
+
+// The steps of pe_half_wave_rl_rectifier_counted after the bisection, on
+// plain floats: the same operations in the same order and the same 5 work
+// units (none for math calls). Nullopt when a value is not a float, a step
+// would fail or the budget is short: the runtime steps then run and fail in
+// their own way.
+std::optional<RlOutputs> rl_outputs_plain(const PyValue& beta, const PyValue& Vm, const PyValue& two_pi,
+                                          const PyValue& theta, const PyValue& w, const PyValue& L,
+                                          const PyValue& R) {
+    for (const PyValue* v : {&beta, &Vm, &two_pi, &theta, &w, &L, &R}) {
+        if (!v->is(Tag::Float)) return std::nullopt;
+    }
+    // V_avg = (Vm (1.0 - cos(beta))) / (2 pi); I_avg = V_avg / R
+    const std::optional<double> cos_beta = math_float(MathFn::Cos, beta.as_float());
+    if (!cos_beta || two_pi.as_float() == 0.0 || R.as_float() == 0.0) return std::nullopt;
+    RlOutputs o{};
+    o.V_avg = (Vm.as_float() * (k_f1.as_float() - *cos_beta)) / two_pi.as_float();
+    o.beta_deg = beta.as_float() * kDegreesPerRadian;
+    o.theta_deg = theta.as_float() * kDegreesPerRadian;
+    // Z = hypot(R, w L)
+    const PyResult Z = math_hypot(R, float_value(w.as_float() * L.as_float()));
+    if (!Z.ok() || !Z.value().is(Tag::Float)) return std::nullopt;
+    o.Z = Z.value().as_float();
+    o.I_avg = o.V_avg / R.as_float();
+    if (!work_charge(5)) return std::nullopt;
+    return o;
 }
 
 }  // namespace
@@ -140,7 +219,7 @@ PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue 
     QV_TRY(PyValue wR, py_mul(w, R));
     QV_TRY(PyValue wRC, py_mul(wR, C));
     // The period of the rectified voltage: 2 pi half-wave, pi full-wave.
-    PyValue P = py_eq(circuit, str_value("half-wave")) ? two_pi : k_pi;
+    PyValue P = is_word(circuit, "half-wave") ? two_pi : k_pi;
     // theta = pi - atan(wRC): the diode turns off
     QV_TRY(PyValue atan_wrc, math_call(MathFn::Atan, wRC));
     QV_TRY(PyValue theta, py_sub(k_pi, atan_wrc));
@@ -150,6 +229,14 @@ PyResult pe_capacitor_filter_exact_counted(PyValue circuit, PyValue Vp, PyValue 
     QV_TRY(PyValue half_pi, py_truediv(k_pi, k_f2));
     QV_TRY(PyValue alpha,
            bisect_angle(turn_on_residual, k_f0, half_pi, LowerEndMoves::WhenNegative, halvings));
+    if (const std::optional<FilterOutputs> o = filter_outputs_plain(P, alpha, theta, Vp, sin_theta, wRC, w, C, R)) {
+        return finish_outputs(output_dict({{"theta_off_deg", float_value(o->theta_off_deg)},
+                                           {"alpha_deg", float_value(o->alpha_deg)},
+                                           {"dV", float_value(o->dV)},
+                                           {"V_avg", float_value(o->V_avg)},
+                                           {"I_D_peak", float_value(o->I_D_peak)},
+                                           {"conduction_deg", float_value(o->conduction_deg)}}));
+    }
     // q = (P + alpha) - theta: the discharge angle
     QV_TRY(PyValue p_alpha, py_add(P, alpha));
     QV_TRY(PyValue q, py_sub(p_alpha, theta));
@@ -221,8 +308,15 @@ PyResult pe_half_wave_rl_rectifier_counted(PyValue Vs, PyValue f, PyValue R, PyV
     QV_TRY(PyValue bracket_top, tls_two_pi());
     QV_TRY(PyValue beta, bisect_angle(extinction_residual, k_pi, bracket_top,
                                       LowerEndMoves::WhenPositive, halvings));
-    // V_avg = (Vm (1.0 - cos(beta))) / (2 pi)
     QV_TRY(PyValue two_pi_avg, tls_two_pi());
+    if (const std::optional<RlOutputs> o = rl_outputs_plain(beta, Vm, two_pi_avg, theta, w, L, R)) {
+        return finish_outputs(output_dict({{"beta_deg", float_value(o->beta_deg)},
+                                           {"theta_deg", float_value(o->theta_deg)},
+                                           {"Z", float_value(o->Z)},
+                                           {"V_avg", float_value(o->V_avg)},
+                                           {"I_avg", float_value(o->I_avg)}}));
+    }
+    // V_avg = (Vm (1.0 - cos(beta))) / (2 pi)
     QV_TRY(PyValue cos_beta, math_call(MathFn::Cos, beta));
     QV_TRY(PyValue lift, py_sub(k_f1, cos_beta));
     QV_TRY(PyValue vm_lift, py_mul(Vm, lift));

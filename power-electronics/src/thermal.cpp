@@ -55,6 +55,32 @@ std::optional<PulseSums> periodic_pulse_step(const PyValue& Ri, const PyValue& t
     return PulseSums{sums.dT_peak + peak_term, sums.dT_min + min_term, sums.Rth + r};
 }
 
+// The running sums of the Foster network's terms.
+struct FosterSums {
+    double Zth;
+    double Rth;
+};
+
+// One element of the Foster sums on plain floats: the same operations in
+// the same order as the runtime steps in pe_foster_transient_thermal and the
+// same 5 work units (one per subtraction, multiplication, division and sum;
+// none for the negation and exp). Nullopt when a value is not a float, a
+// step would fail or the budget is short: the runtime steps then run and
+// fail in their own way.
+std::optional<FosterSums> foster_step(const PyValue& Ri, const PyValue& taui, const PyValue& tp,
+                                      const PyValue& Zth, const PyValue& Rth) {
+    if (!Ri.is(Tag::Float) || !taui.is(Tag::Float) || !tp.is(Tag::Float) || !Zth.is(Tag::Float) ||
+        !Rth.is(Tag::Float)) {
+        return std::nullopt;
+    }
+    const double r = Ri.as_float(), tau = taui.as_float();
+    if (tau == 0.0) return std::nullopt;
+    const std::optional<double> decay = math_float(MathFn::Exp, -tp.as_float() / tau);
+    if (!decay || !work_charge(5)) return std::nullopt;
+    const double term = r * (k_f1.as_float() - *decay);
+    return FosterSums{Zth.as_float() + term, Rth.as_float() + r};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -73,13 +99,7 @@ PyResult pe_thermal_shared_heatsink(PyValue P, PyValue Rjc, PyValue Rcs, PyValue
     }
     QV_CHECK(require(shaped, "give 1 to 12 device losses"));
     // Every loss a finite number at least 0, before the resistances.
-    {
-        // Each element checked as a one-item group, in place.
-        QV_TRY(PyIter walk, py_iter(P));
-        while (std::optional<PyValue> p = py_iter_next(walk)) {
-            QV_CHECK(check_nonnegative("every device loss", {std::move(*p)}));
-        }
-    }
+    QV_CHECK(check_each_nonnegative("every device loss", P));
     QV_CHECK(check_positive_inputs("the thermal resistances and Ta", {Rjc, Rcs, Rsa, Ta}));
     // P_total = ((0.0 + P[0]) + P[1]) + ...
     PyValue P_total = k_f0;
@@ -129,6 +149,11 @@ PyResult pe_foster_transient_thermal(PyValue R, PyValue tau, PyValue P, PyValue 
         const PyValue index = int_value(i);
         QV_TRY(PyValue Ri, py_getitem(R, index));
         QV_TRY(PyValue taui, py_getitem(tau, index));
+        if (const std::optional<FosterSums> sums = foster_step(Ri, taui, tp, Zth, Rth_total)) {
+            Zth = float_value(sums->Zth);
+            Rth_total = float_value(sums->Rth);
+            continue;
+        }
         // x = (-tp) / tau[i]
         QV_TRY(PyValue neg_tp, py_neg(tp));
         QV_TRY(PyValue x, py_truediv(neg_tp, taui));

@@ -9,6 +9,9 @@
 #include "py_convert.hpp"
 #include "pymath.hpp"
 
+#include <cstdint>
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -34,6 +37,39 @@ PyResult skin_depth(const PyValue& rho, const PyValue& f) {
     return math_call(MathFn::Sqrt, quotient);
 }
 
+// Dowell's factor FR from Delta (a float) and m (an int) on plain numbers:
+// the same operations in the same order as the runtime steps in
+// pe_dowell_proximity_factor (2 D formed afresh for each function, m m - 1
+// as an int) and the same 17 work units (one per addition, subtraction,
+// multiplication and division; none for math calls). Nullopt when a value
+// has another kind, a step would fail or the budget is short: the runtime
+// steps then run and fail in their own way.
+std::optional<double> dowell_factor_plain(const PyValue& Delta, const PyValue& m) {
+    if (!Delta.is(Tag::Float) || !m.is(Tag::Int)) return std::nullopt;
+    const double d = Delta.as_float();
+    const int64_t layers = m.as_int();
+    if (layers < -3037000499 || layers > 3037000499) return std::nullopt;  // m m fits 64 bits
+    const double two = static_cast<double>(k_i2.as_int());
+    const std::optional<double> sinh_2d = math_float(MathFn::Sinh, two * d);
+    const std::optional<double> sin_2d = math_float(MathFn::Sin, two * d);
+    const std::optional<double> cosh_2d = math_float(MathFn::Cosh, two * d);
+    const std::optional<double> cos_2d = math_float(MathFn::Cos, two * d);
+    const std::optional<double> sinh_d = math_float(MathFn::Sinh, d);
+    const std::optional<double> sin_d = math_float(MathFn::Sin, d);
+    const std::optional<double> cosh_d = math_float(MathFn::Cosh, d);
+    const std::optional<double> cos_d = math_float(MathFn::Cos, d);
+    if (!sinh_2d || !sin_2d || !cosh_2d || !cos_2d || !sinh_d || !sin_d || !cosh_d || !cos_d) return std::nullopt;
+    const double a_den = *cosh_2d - *cos_2d;
+    const double b_den = *cosh_d + *cos_d;
+    if (a_den == 0.0 || b_den == 0.0) return std::nullopt;
+    const double A = (*sinh_2d + *sin_2d) / a_den;
+    const double B = (*sinh_d - *sin_d) / b_den;
+    const int64_t m_m_1 = layers * layers - k_i1.as_int();
+    const double weight = (k_f2.as_float() * static_cast<double>(m_m_1)) / k_f3.as_float();
+    if (!work_charge(17)) return std::nullopt;
+    return d * (A + weight * B);
+}
+
 // One isolated round wire: the skin depth, the DC resistance of the length,
 // and Rac/Rdc = Re[(z/2) J0(z) / J1(z)] with z = (1 - j) r / delta, the
 // Bessel functions summed as power series: delta, d_over_delta, Rdc, Rac,
@@ -53,7 +89,13 @@ PyResult pe_skin_effect_round_wire(PyValue d, PyValue f, PyValue rho, PyValue le
     QV_TRY(PyValue z, py_mul(one_minus_j, z_depths));
     // (J0, J1) = the series pair
     QV_TRY(PyValue series, skin_effect_series(z));
-    QV_TRY(ValueVec pair, py_to_vec(series));
+    // The pair's items: a tuple's in place (it never changes), any other
+    // value's through py_to_vec.
+    ValueVec copied;
+    if (!series.is(Tag::Tuple)) {
+        QV_TRY(copied, py_to_vec(series));
+    }
+    const ValueVec& pair = series.is(Tag::Tuple) ? series.seq()->items : copied;
     if (pair.size() != 2) return err_value("expected two Bessel sums");
     const PyValue& J0 = pair[0];
     const PyValue& J1 = pair[1];
@@ -99,6 +141,9 @@ PyResult pe_dowell_proximity_factor(PyValue h, PyValue f, PyValue rho, PyValue m
     QV_TRY(PyValue Delta, py_truediv(h, delta));
     QV_TRY(bool in_range, py_le(Delta, k_f20));
     QV_CHECK(require(in_range, kLayerMessage));
+    if (const std::optional<double> FR = dowell_factor_plain(Delta, m)) {
+        return finish_outputs(output_dict({{"delta", delta}, {"Delta", Delta}, {"FR", float_value(*FR)}}));
+    }
     // A = (sinh(2D) + sin(2D)) / (cosh(2D) - cos(2D)), 2D = 2 D formed afresh each time
     QV_TRY(PyValue two_d_sinh, py_mul(k_i2, Delta));
     QV_TRY(PyValue sinh_2d, math_call(MathFn::Sinh, two_d_sinh));

@@ -198,6 +198,63 @@ TEST(WaveformFunctions, OrdersWithoutCurrentGiveExactZeroWithoutArithmetic) {
     }
 }
 
+// An int order with a float current takes the plain-number road; an order
+// given as a bool or a float current given as an int (the same numbers)
+// takes the runtime steps. Both give the same bits and the same work, also
+// when the budget runs out part way, and for negative orders (Python's
+// modulo keeps the divisor's sign).
+TEST(WaveformFunctions, HarmonicValuesOnPlainNumbersMatchTheRuntimeSteps) {
+    struct Case {
+        const char* circuit;
+        int64_t h;
+        PyValue runtime_h;  // the same order on the runtime road
+        double Id;
+        PyValue runtime_Id;
+    };
+    const Case cases[] = {
+        {"single-phase", 1, bool_value(true), 10.0, float_value(10.0)},
+        {"three-phase", 1, bool_value(true), 10.0, float_value(10.0)},
+        {"single-phase", 3, int_value(3), 2.0, int_value(2)},
+        {"three-phase", 5, int_value(5), 100.0, int_value(100)},
+        {"three-phase", -1, int_value(-1), 7.0, int_value(7)},
+        {"three-phase", -7, int_value(-7), 7.0, int_value(7)},
+        {"single-phase", -3, int_value(-3), 7.0, int_value(7)},
+        {"three-phase", 0, int_value(0), 1.0, int_value(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.circuit) + " h=" + std::to_string(c.h));
+        const PyValue circuit = str_value(c.circuit);
+        for (uint64_t budget : {uint64_t{1000}, uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{4}}) {
+            SCOPED_TRACE("budget " + std::to_string(budget));
+            uint64_t work_plain = 0;
+            uint64_t work_steps = 0;
+            PyResult plain = PyResult(none_value());
+            PyResult steps = PyResult(none_value());
+            {
+                WorkLimit limit(budget);
+                const uint64_t before = work_done();
+                plain = line_harmonic_of(circuit, float_value(c.Id), int_value(c.h));
+                work_plain = work_done() - before;
+            }
+            {
+                WorkLimit limit(budget);
+                const uint64_t before = work_done();
+                steps = line_harmonic_of(circuit, c.runtime_Id, c.runtime_h);
+                work_steps = work_done() - before;
+            }
+            EXPECT_EQ(work_plain, work_steps);
+            ASSERT_EQ(plain.ok(), steps.ok());
+            if (plain.ok()) {
+                const double x = as_double(plain);
+                const double y = as_double(steps);
+                EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << x << " vs " << y;
+            } else {
+                EXPECT_EQ(plain.error().kind, steps.error().kind);
+            }
+        }
+    }
+}
+
 TEST(WaveformFunctions, RuntimeFailuresPassThroughUnchanged) {
     struct Case {
         const char* what;

@@ -209,6 +209,31 @@ TEST(RectifierWaveforms, HalvingsAndWork) {
     EXPECT_EQ(work_cells.work_count, 16u);
 }
 
+// A budget that runs out anywhere in the steps after the bisection stops
+// the capacitor filter there, the failing unit counted as a runtime step
+// counts it; the full budget solves it.
+TEST(RectifierWaveforms, WorkLimitAfterTheBisection) {
+    const uint64_t total = 36 + 8 * 54 + 2;
+    const WorkCells saved = work_cells;
+    for (uint64_t limit = total - 25; limit <= total; ++limit) {
+        SCOPED_TRACE(limit);
+        work_cells = WorkCells{};
+        work_cells.work_limit = limit;
+        int64_t halvings = -1;
+        PyResult r = pe_capacitor_filter_exact_counted(str_value("half-wave"), float_value(169.7), float_value(60.0),
+                                                       float_value(500.0), float_value(0.0001), halvings);
+        if (limit == total) {
+            ASSERT_TRUE(r.ok()) << r.error().message;
+            EXPECT_EQ(work_cells.work_count, total);
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().message, "work limit");
+            EXPECT_EQ(work_cells.work_count, limit + 1);
+        }
+    }
+    work_cells = saved;
+}
+
 // Runtime failures are not refusals: the procedure does not handle the
 // inputs. A time constant that underflows to zero makes the residual divide
 // by zero; the work limit can strike inside the bisection.

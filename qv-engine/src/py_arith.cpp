@@ -305,27 +305,6 @@ Result<double> float_mod(double x, double y) {
     return m;
 }
 
-Complex complex_mul(Complex a, Complex b) {
-    return Complex{b.re * a.re - a.im * b.im, b.re * a.im + a.re * b.im};
-}
-
-Result<Complex> complex_div(Complex a, Complex b) {
-    const double abs_re = std::fabs(b.re);
-    const double abs_im = std::fabs(b.im);
-    if (abs_re >= abs_im) {
-        if (b.re == 0.0) return err_zero_division();
-        const double ratio = b.im / b.re;
-        const double denom = b.re + b.im * ratio;
-        return Complex{(a.re + a.im * ratio) / denom, (a.im - a.re * ratio) / denom};
-    }
-    if (abs_im >= abs_re) {
-        const double ratio = b.re / b.im;
-        const double denom = b.re * ratio + b.im;
-        return Complex{(a.re * ratio + a.im) / denom, (a.im * ratio - a.re) / denom};
-    }
-    return Complex{NAN, NAN};
-}
-
 Result<Complex> complex_pow(Complex a, Complex b) {
     Complex r{1.0, 0.0};
     if (b.im == 0.0 && std::floor(b.re) == b.re && std::fabs(b.re) <= 100.0) {

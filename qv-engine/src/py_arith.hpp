@@ -8,6 +8,7 @@
 // %, ** and unary minus charge nothing. Operands are never changed.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -73,11 +74,36 @@ PyResult float_pow(double x, double y);
 // Python's complex power.
 Result<Complex> complex_pow(Complex a, Complex b);
 
-// Complex product as the * operator forms it.
-Complex complex_mul(Complex a, Complex b);
+// Complex product as the * operator forms it. Defined here so that a loop
+// over plain complex numbers keeps its operands in registers.
+inline Complex complex_mul(Complex a, Complex b) {
+    return Complex{b.re * a.re - a.im * b.im, b.re * a.im + a.re * b.im};
+}
+
+// Complex division as Python does it (Smith's method) by a nonzero b (the
+// caller has tested it). Defined here for the same reason as complex_mul.
+inline Complex complex_div_nonzero(Complex a, Complex b) {
+    const double abs_re = std::fabs(b.re);
+    const double abs_im = std::fabs(b.im);
+    if (abs_re >= abs_im) {
+        const double ratio = b.im / b.re;
+        const double denom = b.re + b.im * ratio;
+        return Complex{(a.re + a.im * ratio) / denom, (a.im - a.re * ratio) / denom};
+    }
+    if (abs_im >= abs_re) {
+        const double ratio = b.re / b.im;
+        const double denom = b.re * ratio + b.im;
+        return Complex{(a.re * ratio + a.im) / denom, (a.im * ratio - a.re) / denom};
+    }
+    return Complex{NAN, NAN};
+}
 
 // Complex division as Python does it (Smith's method). ZeroDivision for 0j.
-Result<Complex> complex_div(Complex a, Complex b);
+inline Result<Complex> complex_div(Complex a, Complex b) {
+    // 0j: the road for |re| >= |im| would divide by the zero real part.
+    if (std::fabs(b.re) >= std::fabs(b.im) && b.re == 0.0) return err_zero_division();
+    return complex_div_nonzero(a, b);
+}
 
 // Largest storage a repetition or concatenation may produce: the bytes of a
 // text, or the items of a list or tuple times sizeof(PyValue). A larger

@@ -200,7 +200,7 @@ PyResult py_call(const PyValue& f, const PyValue& argument) {
     // A float argument to a function that has a float kernel: no values
     // boxed along the way.
     if (const FuncObj* fn = f.func(); fn->float_fn != nullptr && argument.is(Tag::Float)) {
-        if (std::optional<double> r = fn->float_fn(fn->float_data, argument.as_float())) return float_value(*r);
+        if (double r = 0.0; fn->float_fn(fn->float_data, argument.as_float(), r)) return float_value(r);
     }
     // Hold the callable and the argument for the whole call, whatever the
     // call does to the containers the caller's references point into.

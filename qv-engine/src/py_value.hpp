@@ -312,11 +312,13 @@ struct DictObj {
     PairVec items;  // insertion order; keys matched with py_eq
 };
 
-// The same function on a plain float, for a callable that is one: the
-// result of fn(float x) with its work already charged, or nothing when the
-// call must take fn's road (a failure, another kind, a spent budget).
-// `data` holds the floats the function was made with.
-using FloatKernel = std::optional<double> (*)(const std::array<double, 4>& data, double x);
+// The same function on a plain float, for a callable that is one: true with
+// the result of fn(float x) in `out` and its work already charged, or false
+// when the call must take fn's road (a failure, another kind, a spent
+// budget). `data` holds the floats the function was made with. (A bool and
+// an out value rather than an optional double: the optional comes back
+// through memory in two pieces, a stall on every call of a loop.)
+using FloatKernel = bool (*)(const std::array<double, 4>& data, double x, double& out);
 
 struct FuncObj {
     HeapHead head;

@@ -336,9 +336,26 @@ std::string_view math_fn_name(MathFn fn) {
     return kNames[static_cast<std::size_t>(fn)];
 }
 
+namespace {
+
+// math_call(fn, float d) where math_float has no float to give: the
+// is-tests answer a bool directly, as the named road does; the rest (a
+// failure or a result of another kind) takes the named road.
+[[gnu::noinline]] PyResult math_call_beyond_float(MathFn fn, const PyValue& x) {
+    switch (fn) {
+        case MathFn::Isfinite: return bool_value(std::isfinite(x.as_float()));
+        case MathFn::Isnan: return bool_value(std::isnan(x.as_float()));
+        case MathFn::Isinf: return bool_value(std::isinf(x.as_float()));
+        default: return math_call(math_fn_name(fn), x);
+    }
+}
+
+}  // namespace
+
 PyResult math_call(MathFn fn, const PyValue& x) {
     if (x.is(Tag::Float)) {
         if (std::optional<double> r = math_float(fn, x.as_float())) return float_value(*r);
+        return math_call_beyond_float(fn, x);
     }
     return math_call(math_fn_name(fn), x);
 }
