@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     std::printf("%-40s %12s %12s %8s\n", "capability", "qvjson us", "python us", "ratio");
     for (const bench::WorkedRequest& r : bench::worked_requests(qv::builtin_model())) {
         const std::string& line = r.line;
-        const double engine = per_request({qvjson}, line, 10000, dir);
+        const double engine = per_request({qvjson}, line, 60000, dir);
         const double python = python_per_request(script, line, 2000, dir);
         const double ratio = engine > 0 ? python / engine : 0.0;
         ratios.push_back(ratio);
