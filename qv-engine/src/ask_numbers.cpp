@@ -106,11 +106,15 @@ std::optional<UnitReading> read_unit_after(const std::vector<QuestionToken>& tok
 
 std::optional<JsonValue> read_number_list(std::string_view text) {
     const std::string_view trimmed = trim_unicode_space(text);
-    std::string to_read(trimmed);
+    std::string to_read;
     if (trimmed.size() >= 2 && trimmed.front() == '(' && trimmed.back() == ')') {
-        to_read = "[";
-        to_read += trimmed.substr(1, trimmed.size() - 2);
-        to_read += "]";
+        // "(a, b)" reads as "[a, b]".
+        to_read.reserve(trimmed.size());
+        to_read.push_back('[');
+        to_read.append(trimmed.data() + 1, trimmed.size() - 2);
+        to_read.push_back(']');
+    } else {
+        to_read.assign(trimmed.data(), trimmed.size());
     }
     // Only a text that opens with "[" can be a list; a bare number, string
     // or object never is, so the JSON reader is not asked about those.

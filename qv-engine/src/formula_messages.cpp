@@ -130,7 +130,12 @@ std::optional<std::string> cancellation_message(std::string_view formula_name, s
                                                 std::string_view target, std::string_view unit, double value,
                                                 double rel) {
     if (!(rel > 1e-5)) return std::nullopt;
-    const std::string suffix = (unit.empty() || unit == "1") ? std::string() : " " + std::string(unit);
+    std::string suffix;
+    if (!unit.empty() && unit != "1") {
+        suffix.reserve(unit.size() + 1);
+        suffix.push_back(' ');
+        suffix.append(unit.data(), unit.size());
+    }
     const double raw = std::floor(-std::log10(rel));
     const uint64_t digits = raw > 0.0 ? static_cast<uint64_t>(std::min(raw, 17.0)) : 0;
     const std::string who = std::string(desc) + " (" + std::string(target) + ")";
