@@ -75,9 +75,7 @@ struct DqOutputs {
 std::optional<DqOutputs> dq_model_plain(const PyValue& Rs, const PyValue& Ld, const PyValue& Lq,
                                         const PyValue& psi_f, const PyValue& p, const PyValue& id,
                                         const PyValue& iq, const PyValue& omega_m) {
-    for (const PyValue* v : {&Rs, &Ld, &Lq, &psi_f, &id, &iq, &omega_m}) {
-        if (!v->is(Tag::Float)) return std::nullopt;
-    }
+    if (!all_floats({&Rs, &Ld, &Lq, &psi_f, &id, &iq, &omega_m})) return std::nullopt;
     if (!p.is(Tag::Int)) return std::nullopt;
     const double rs = Rs.as_float(), ld = Ld.as_float(), lq = Lq.as_float(), psi = psi_f.as_float(),
                  pairs = static_cast<double>(p.as_int()), i_d = id.as_float(), i_q = iq.as_float(),
@@ -117,9 +115,7 @@ struct WeakeningOutputs {
 std::optional<WeakeningOutputs> weakening_plain(const PyValue& Ls, const PyValue& psi_f, const PyValue& p,
                                                 const PyValue& Imax, const PyValue& Vmax, const PyValue& omega,
                                                 const PyValue& omega_base, const PyValue& to_rpm) {
-    for (const PyValue* v : {&Ls, &psi_f, &Imax, &Vmax, &omega, &omega_base, &to_rpm}) {
-        if (!v->is(Tag::Float)) return std::nullopt;
-    }
+    if (!all_floats({&Ls, &psi_f, &Imax, &Vmax, &omega, &omega_base, &to_rpm})) return std::nullopt;
     if (!p.is(Tag::Int)) return std::nullopt;
     const double ls = Ls.as_float(), psi = psi_f.as_float(), pairs = static_cast<double>(p.as_int()),
                  imax = Imax.as_float(), vmax = Vmax.as_float(), w = omega.as_float(), w_base = omega_base.as_float();

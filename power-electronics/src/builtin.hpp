@@ -30,6 +30,7 @@
 //   k_i1 .. k_f1e8                                - literal numbers
 //   tls_two_pi .. tls_waveform_words              - per-thread constants and choice words
 //   is_word                                       - a value compared with a choice word
+//   all_floats                                    - the entry test of the plain-number roads
 #pragma once
 
 #include "coerce.hpp"
@@ -395,5 +396,14 @@ PyResult tls_waveform_words();   // ("sine", "square")
 // v == text as py_eq decides it (a value of another kind never equals a
 // str), without making a str value for the text.
 inline bool is_word(const PyValue& v, std::string_view text) { return v.is(Tag::Str) && str_of(v) == text; }
+
+// Whether every value is a float: the plain-number roads of the bodies take
+// only floats and leave every other kind to the runtime steps.
+inline bool all_floats(std::initializer_list<const PyValue*> values) {
+    for (const PyValue* v : values) {
+        if (!v->is(Tag::Float)) return false;
+    }
+    return true;
+}
 
 }  // namespace qv

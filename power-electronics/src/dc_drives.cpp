@@ -147,9 +147,7 @@ struct RectifierDriveOutputs {
 // runtime steps then run and fail in their own way.
 std::optional<RectifierDriveOutputs> rectifier_drive_plain(const PyValue& Va, const PyValue& Ia, const PyValue& Ra,
                                                            const PyValue& K, const PyValue& to_rpm) {
-    for (const PyValue* v : {&Va, &Ia, &Ra, &K, &to_rpm}) {
-        if (!v->is(Tag::Float)) return std::nullopt;
-    }
+    if (!all_floats({&Va, &Ia, &Ra, &K, &to_rpm})) return std::nullopt;
     const double ia = Ia.as_float(), k = K.as_float();
     if (k == 0.0 || !work_charge(7)) return std::nullopt;
     RectifierDriveOutputs o{};

@@ -98,9 +98,7 @@ struct TurnsOutputs {
 // runtime steps then run and fail in their own way.
 std::optional<TurnsOutputs> turns_plain(const PyValue& Kf, const PyValue& V, const PyValue& f, const PyValue& Bmax,
                                         const PyValue& Ac, const PyValue& Vs) {
-    for (const PyValue* v : {&Kf, &V, &f, &Bmax, &Ac, &Vs}) {
-        if (!v->is(Tag::Float)) return std::nullopt;
-    }
+    if (!all_floats({&Kf, &V, &f, &Bmax, &Ac, &Vs})) return std::nullopt;
     const double v = V.as_float(), vs = Vs.as_float();
     const double kf_fba = ((Kf.as_float() * f.as_float()) * Bmax.as_float()) * Ac.as_float();
     if (kf_fba == 0.0 || v == 0.0 || vs == 0.0) return std::nullopt;

@@ -110,13 +110,6 @@ bool half_wave_rl_kernel(const std::array<double, 4>& data, double b, double& ou
     return true;
 }
 
-bool all_floats(std::initializer_list<const PyValue*> values) {
-    for (const PyValue* v : values) {
-        if (!v->is(Tag::Float)) return false;
-    }
-    return true;
-}
-
 // line_harmonic_of on plain numbers, for an int order and a float current:
 // the same operations in the same order, their work (one unit per product
 // and quotient) charged as a whole. Nothing when the budget cannot cover it

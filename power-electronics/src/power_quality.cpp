@@ -47,9 +47,7 @@ struct LineCurrentOutputs {
 // short: the runtime steps then run and fail in their own way.
 std::optional<LineCurrentOutputs> line_current_plain(bool single, const PyValue& Id, const PyValue& Vs,
                                                      const PyValue& DPF, const PyValue& sqrt2) {
-    for (const PyValue* v : {&Id, &Vs, &DPF, &sqrt2}) {
-        if (!v->is(Tag::Float)) return std::nullopt;
-    }
+    if (!all_floats({&Id, &Vs, &DPF, &sqrt2})) return std::nullopt;
     const double id = Id.as_float(), vs = Vs.as_float(), dpf = DPF.as_float(), r2 = sqrt2.as_float(),
                  pi = k_pi.as_float(), two = k_f2.as_float(), three = k_f3.as_float();
     LineCurrentOutputs o{};

@@ -141,9 +141,7 @@ std::optional<FilterOutputs> filter_outputs_plain(const PyValue& P, const PyValu
                                                   const PyValue& Vp, const PyValue& sin_theta,
                                                   const PyValue& wRC, const PyValue& w, const PyValue& C,
                                                   const PyValue& R) {
-    for (const PyValue* v : {&P, &alpha, &theta, &Vp, &sin_theta, &wRC, &w, &C, &R}) {
-        if (!v->is(Tag::Float)) return std::nullopt;
-    }
+    if (!all_floats({&P, &alpha, &theta, &Vp, &sin_theta, &wRC, &w, &C, &R})) return std::nullopt;
     const double p = P.as_float(), a = alpha.as_float(), t = theta.as_float(), vp = Vp.as_float(),
                  st = sin_theta.as_float(), x = wRC.as_float(), one = k_f1.as_float();
     // V_avg = (Vp (cos(alpha) - cos(theta)) + ((Vp sin_theta) wRC) (1.0 - exp(-q / wRC))) / P
@@ -182,9 +180,7 @@ struct RlOutputs {
 std::optional<RlOutputs> rl_outputs_plain(const PyValue& beta, const PyValue& Vm, const PyValue& two_pi,
                                           const PyValue& theta, const PyValue& w, const PyValue& L,
                                           const PyValue& R) {
-    for (const PyValue* v : {&beta, &Vm, &two_pi, &theta, &w, &L, &R}) {
-        if (!v->is(Tag::Float)) return std::nullopt;
-    }
+    if (!all_floats({&beta, &Vm, &two_pi, &theta, &w, &L, &R})) return std::nullopt;
     // V_avg = (Vm (1.0 - cos(beta))) / (2 pi); I_avg = V_avg / R
     const std::optional<double> cos_beta = math_float(MathFn::Cos, beta.as_float());
     if (!cos_beta || two_pi.as_float() == 0.0 || R.as_float() == 0.0) return std::nullopt;
