@@ -17,14 +17,25 @@ namespace qv {
 
 namespace {
 
-// round_output of a float: zero to 0.0, non-finite unchanged, else rounded
-// and then + 0.0 through the runtime (one work unit).
+// round_output of a float, in place: zero to 0.0, non-finite unchanged,
+// else rounded and then + 0.0 through the runtime (one work unit). Fails
+// only when the work budget is spent.
+[[gnu::always_inline]] inline Result<Unit> round_float_in_place(PyValue& v) {
+    const double x = v.as_float();
+    if (x == 0.0) {
+        v = float_value(0.0);
+    } else if (std::isfinite(x)) {
+        // py_add of two floats in place: its work unit first, then the sum.
+        QV_CHECK(work_tick());
+        v = float_value(round_12_digits(x) + k_f0.as_float());
+    }
+    return Unit{};
+}
+
 PyResult round_float(double x) {
-    if (x == 0.0) return float_value(0.0);
-    if (!std::isfinite(x)) return float_value(x);
-    // py_add of two floats in place: its work unit first, then the sum.
-    QV_CHECK(work_tick());
-    return float_value(round_12_digits(x) + k_f0.as_float());
+    PyValue v = float_value(x);
+    QV_CHECK(round_float_in_place(v));
+    return v;
 }
 
 // The output names as str values, one per thread and name: bodies pass the
@@ -71,14 +82,7 @@ PyResult finish_outputs(PyValue outputs) {
             BorrowWrite write(d->borrow);
             for (auto& kv : d->items) {
                 if (kv.second.is(Tag::Float)) {
-                    // round_float in place.
-                    const double x = kv.second.as_float();
-                    if (x == 0.0) {
-                        kv.second = float_value(0.0);
-                    } else if (std::isfinite(x)) {
-                        QV_CHECK(work_tick());
-                        kv.second = float_value(round_12_digits(x) + k_f0.as_float());
-                    }
+                    QV_CHECK(round_float_in_place(kv.second));
                     continue;
                 }
                 PyResult r = round_output(kv.second);

@@ -251,6 +251,18 @@ char* put_finite_double(char* p, double x) {
     return put_text(p, "null");
 }
 
+// The primary output's value when it is a finite number, read and written
+// again as a double (a text that is already a double's repr is that text;
+// at most kFloatReprRoom bytes written); nothing otherwise.
+[[gnu::always_inline]] inline char* put_primary_value(char* p, const NativeOutput& o) {
+    if (o.float_text) return put_text(p, o.value.text);
+    if (o.value.is_number()) {
+        std::optional<double> x = decimal_to_f64(o.value.text);
+        if (x && std::isfinite(*x)) return float_repr_to(p, *x);
+    }
+    return p;
+}
+
 // An output's value whose text is known before writing: a number (its
 // text), null, true or false.
 bool plain_json(const JsonValue& v) {
@@ -268,8 +280,9 @@ char* put_plain_json(char* p, const JsonValue& v) {
 // The declared output that names output i: the first declared output of its
 // symbol, or the number of declared outputs when none does. Bodies return
 // their outputs in the declared order, so position i is tried first.
-std::size_t declared_output(const Procedure& procedure, const AnswerTexts& texts, std::size_t i,
-                            const std::string& name) {
+// Inlined: both answer writers call it per output.
+[[gnu::always_inline]] inline std::size_t declared_output(const Procedure& procedure, const AnswerTexts& texts,
+                                                          std::size_t i, const std::string& name) {
     if (i < procedure.outputs.size() && procedure.outputs[i].symbol == name && texts.first_output[i] == i) return i;
     std::size_t k = 0;
     while (k < procedure.outputs.size() && procedure.outputs[k].symbol != name) ++k;
@@ -316,15 +329,7 @@ bool write_solved_raw(const AnswerDraft& draft, std::string& out) {
     // again as a double (a text that is already a double's repr is that
     // text); else null.
     char* const value_at = p;
-    if (primary < outputs.size()) {
-        const NativeOutput& o = outputs[primary];
-        if (o.float_text) {
-            p = put_text(p, o.value.text);
-        } else if (o.value.is_number()) {
-            std::optional<double> x = decimal_to_f64(o.value.text);
-            if (x && std::isfinite(*x)) p = float_repr_to(p, *x);
-        }
-    }
+    if (primary < outputs.size()) p = put_primary_value(p, outputs[primary]);
     if (p == value_at) p = put_text(p, "null");
     p = put_piece(p, texts, texts.after_value);
     if (!draft.si.empty()) {
@@ -376,12 +381,8 @@ void write_draft_json(const AnswerDraft& draft, std::string& out) {
         const std::size_t before = out.size();
         for (const NativeOutput& o : outputs) {
             if (o.name != procedure.primary) continue;
-            if (o.float_text) {
-                out += o.value.text;
-            } else if (o.value.is_number()) {
-                std::optional<double> x = decimal_to_f64(o.value.text);
-                if (x && std::isfinite(*x)) float_repr_append(out, *x);
-            }
+            char value[kFloatReprRoom];
+            out.append(value, static_cast<std::size_t>(put_primary_value(value, o) - value));
             break;
         }
         if (out.size() == before) put_null(out);
@@ -405,15 +406,7 @@ void write_draft_json(const AnswerDraft& draft, std::string& out) {
         for (std::size_t i = 0; i < outputs.size(); ++i) {
             const NativeOutput& o = outputs[i];
             if (i > 0) out += ',';
-            // The first declared output of the name; bodies return them in
-            // their declared order, so position i is tried first.
-            std::size_t k = 0;
-            if (i >= procedure.outputs.size() || procedure.outputs[i].symbol != o.name ||
-                texts.first_output[i] != i) {
-                while (k < procedure.outputs.size() && procedure.outputs[k].symbol != o.name) ++k;
-            } else {
-                k = i;
-            }
+            const std::size_t k = declared_output(procedure, texts, i, o.name);
             if (k < procedure.outputs.size()) {
                 out += texts.text(texts.output_heads[k]);
                 put_json(out, o.value);

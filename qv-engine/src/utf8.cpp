@@ -110,8 +110,7 @@ uint64_t char_count(std::string_view utf8) {
 }
 
 bool unicode_white_space(char32_t c) {
-    // The ASCII members of White_Space are TAB..CR and SPACE.
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    if (c < 0x80) return ascii_white_space(static_cast<unsigned char>(c));
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 

@@ -120,6 +120,10 @@ protected:
 
     CapabilityPage* page() { return current_page(*app); }
 
+    // Starts the shell on the buck capability with synthetic_form() in
+    // place of its form and no capability data.
+    void open_synthetic_form();
+
     // The screen rectangle of item `id` of `window` as the next frame draws
     // it (the navigation keeps the rectangle of the item it points at); none
     // when that frame does not draw the item.
@@ -623,11 +627,15 @@ CapabilityForm synthetic_form() {
     return form;
 }
 
-TEST_F(AppShell, ASyntheticFormDrawsAtEveryWidthAndTakesTheFocusOnce) {
+void AppShell::open_synthetic_form() {
     start();
     open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
     page()->form = synthetic_form();
     page()->cap_data = nullptr;
+}
+
+TEST_F(AppShell, ASyntheticFormDrawsAtEveryWidthAndTakesTheFocusOnce) {
+    open_synthetic_form();
     ComputeResult result;
     result.outcome = "SOLVED";
     result.solved = true;
@@ -672,10 +680,7 @@ ImGuiID id_in(const ImGuiWindow* window, std::initializer_list<std::string_view>
 }
 
 TEST_F(AppShell, ResetPutsBackTheWorkedExampleAndComputesEvenWhileBusy) {
-    start();
-    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
-    page()->form = synthetic_form();
-    page()->cap_data = nullptr;
+    open_synthetic_form();
     frame();
     ImGuiWindow* central = central_window();
     ASSERT_NE(central, nullptr);
@@ -713,10 +718,7 @@ TEST_F(AppShell, ResetPutsBackTheWorkedExampleAndComputesEvenWhileBusy) {
 }
 
 TEST_F(AppShell, TheFindRowChoosesTheTargetAndHidesItsInput) {
-    start();
-    open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
-    page()->form = synthetic_form();
-    page()->cap_data = nullptr;
+    open_synthetic_form();
     frame();
     ImGuiWindow* central = central_window();
     ASSERT_NE(central, nullptr);
