@@ -1,10 +1,11 @@
 // Making, cloning and releasing runtime values; float addition through the
-// runtime; repr of floats.
+// runtime; repr of floats and of nested expressions.
 #include "num.hpp"
 #include "py_arith.hpp"
 #include "py_int.hpp"
 #include "py_repr.hpp"
 #include "py_value.hpp"
+#include "pysym.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -87,5 +88,21 @@ void BM_FormatNumber6(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FormatNumber6);
+
+// repr of sqrt(sqrt(...sqrt(x + 1) + 1...) + 1) nested range(0) deep: the
+// text grows by 9 characters a level, and so should the time.
+void BM_NestedSqrtRepr(benchmark::State& state) {
+    ExactRational half(1, 2);
+    PyValue v = expr_value(expr_symbol("x"));
+    for (int64_t i = 0; i < state.range(0); ++i) v = py_pow(py_add(v, int_value(1)).take(), fraction_value(half)).take();
+    size_t chars = 0;
+    for (auto _ : state) {
+        std::string s = py_repr(v);
+        chars = s.size();
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["chars"] = static_cast<double>(chars);
+}
+BENCHMARK(BM_NestedSqrtRepr)->Arg(16)->Arg(24)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

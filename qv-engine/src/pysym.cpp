@@ -3,6 +3,7 @@
 #include "pysym.hpp"
 
 #include "py_int.hpp"
+#include "pysym_stack.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,7 +52,28 @@ ExprRef& ExprRef::operator=(ExprRef&& o) noexcept {
 
 ExprRef::~ExprRef() { expr_release(p_); }
 
-void payload_free(Expr* p) { delete p; }
+// Freeing a node frees the nodes below it whose last reference it held. A
+// recursive destructor would take one machine-stack frame per level of a
+// deep chain; instead the children of every dying node move into one list,
+// and a node is deleted only once its own list of children is empty.
+void payload_free(Expr* p) {
+    if (p->args.empty()) {
+        delete p;
+        return;
+    }
+    ExprVec pending = std::move(p->args);
+    delete p;
+    while (!pending.empty()) {
+        ExprRef c = std::move(pending.back());
+        pending.pop_back();
+        if (c->head.refs == 1 && !c->args.empty()) {
+            // The last reference: nobody else can see the node any more.
+            auto* last = const_cast<Expr*>(c.get());
+            for (ExprRef& a : last->args) pending.push_back(std::move(a));
+            last->args.clear();
+        }
+    }  // c goes here: a node without children, or one that is still shared
+}
 bool expr_truth(const Expr* e) { return !(e->form == SymForm::Number && sgn(e->q) == 0); }
 
 PyValue expr_value(ExprRef x) { return PyValue::adopt(Tag::Expr, x.release()); }
@@ -138,52 +160,94 @@ bool expr_is_integer(const ExprRef& x) { return x->form == SymForm::Number && x-
 // Canonical order and equality
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A pair of nodes still to compare; sizes marks the length comparison of two
+// sums or products, made after their common items.
+struct ComparePair {
+    const Expr* a;
+    const Expr* b;
+    bool sizes;
+};
+
+}  // namespace
+
+// Both walks below compare node pairs in the order of the recursive
+// definition (items in order, a power's base before its exponent), on an
+// explicit stack.
 int expr_cmp(const Expr& a, const Expr& b) {
-    if (&a == &b) return 0;
-    if (a.form != b.form) return a.form < b.form ? -1 : 1;
-    switch (a.form) {
-        case SymForm::Number: return cmp(a.q, b.q);
-        case SymForm::Symbol: {
-            int c = a.name.compare(b.name);  // bytewise; a proper prefix first
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    WalkStack<ComparePair> todo;
+    todo.push(ComparePair{&a, &b, false});
+    while (!todo.empty()) {
+        const ComparePair p = todo.pop();
+        const Expr& x = *p.a;
+        const Expr& y = *p.b;
+        if (p.sizes) {
+            if (x.args.size() != y.args.size()) return x.args.size() < y.args.size() ? -1 : 1;
+            continue;
         }
-        case SymForm::Add:
-        case SymForm::Mul: {
-            const size_t n = std::min(a.args.size(), b.args.size());
-            for (size_t i = 0; i < n; ++i)
-                if (int c = expr_cmp(*a.args[i], *b.args[i])) return c;
-            if (a.args.size() == b.args.size()) return 0;
-            return a.args.size() < b.args.size() ? -1 : 1;
+        if (&x == &y) continue;
+        if (x.form != y.form) return x.form < y.form ? -1 : 1;
+        switch (x.form) {
+            case SymForm::Number:
+                if (int c = cmp(x.q, y.q)) return c;
+                break;
+            case SymForm::Symbol: {
+                int c = x.name.compare(y.name);  // bytewise; a proper prefix first
+                if (c != 0) return c < 0 ? -1 : 1;
+                break;
+            }
+            case SymForm::Add:
+            case SymForm::Mul: {
+                todo.push(ComparePair{&x, &y, true});
+                for (size_t i = std::min(x.args.size(), y.args.size()); i-- > 0;)
+                    todo.push(ComparePair{x.args[i].get(), y.args[i].get(), false});
+                break;
+            }
+            case SymForm::Pow:
+                todo.push(ComparePair{x.args[1].get(), y.args[1].get(), false});
+                todo.push(ComparePair{x.args[0].get(), y.args[0].get(), false});
+                break;
+            case SymForm::Func:
+                if (x.code != y.code) return x.code < y.code ? -1 : 1;
+                todo.push(ComparePair{x.args[0].get(), y.args[0].get(), false});
+                break;
+            default: break;  // Pi, E, zoo, nan
         }
-        case SymForm::Pow: {
-            if (int c = expr_cmp(*a.args[0], *b.args[0])) return c;
-            return expr_cmp(*a.args[1], *b.args[1]);
-        }
-        case SymForm::Func:
-            if (a.code != b.code) return a.code < b.code ? -1 : 1;
-            return expr_cmp(*a.args[0], *b.args[0]);
-        default: return 0;  // Pi, E, zoo, nan
     }
+    return 0;
 }
 
 bool expr_equal(const Expr& a, const Expr& b) {
-    if (&a == &b) return true;
-    if (a.form != b.form) return false;
-    switch (a.form) {
-        case SymForm::Number: return a.q == b.q;
-        case SymForm::Symbol: return a.name == b.name;
-        case SymForm::Func:
-            if (a.code != b.code) return false;
-            [[fallthrough]];
-        case SymForm::Add:
-        case SymForm::Mul:
-        case SymForm::Pow:
-            if (a.args.size() != b.args.size()) return false;
-            for (size_t i = 0; i < a.args.size(); ++i)
-                if (!expr_equal(*a.args[i], *b.args[i])) return false;
-            return true;
-        default: return true;
+    WalkStack<ComparePair> todo;
+    todo.push(ComparePair{&a, &b, false});
+    while (!todo.empty()) {
+        const ComparePair p = todo.pop();
+        const Expr& x = *p.a;
+        const Expr& y = *p.b;
+        if (&x == &y) continue;
+        if (x.form != y.form) return false;
+        switch (x.form) {
+            case SymForm::Number:
+                if (x.q != y.q) return false;
+                break;
+            case SymForm::Symbol:
+                if (x.name != y.name) return false;
+                break;
+            case SymForm::Func:
+                if (x.code != y.code) return false;
+                [[fallthrough]];
+            case SymForm::Add:
+            case SymForm::Mul:
+            case SymForm::Pow:
+                if (x.args.size() != y.args.size()) return false;
+                for (size_t i = x.args.size(); i-- > 0;)
+                    todo.push(ComparePair{x.args[i].get(), y.args[i].get(), false});
+                break;
+            default: break;
+        }
     }
+    return true;
 }
 
 namespace {
@@ -530,40 +594,57 @@ std::optional<ExprRef> rational_power(const ExactRational& b, const ExactRationa
 // ---------------------------------------------------------------------------
 
 ExprRef expr_pow(ExprRef b, ExprRef e) {
-    if (b->form == SymForm::NaN || e->form == SymForm::NaN) return expr_nan();
-    if (expr_is_number(e, 0)) return expr_int(1);
-    if (expr_is_number(e, 1)) return b;
-    if (b->form == SymForm::E) return expr_func(SymFunc::Exp, std::move(e));
-    if (b->form == SymForm::ComplexInfinity) {
-        if (e->form != SymForm::Number) return expr_nan();
-        return sgn(e->q) > 0 ? expr_zoo() : expr_int(0);
-    }
-    if (expr_is_number(b, 1)) return expr_int(1);
-    const bool e_even = expr_is_integer(e) && mpz_even_p(e->q.get_num().get_mpz_t());
-    if (is_func(b, SymFunc::Abs) && e_even) return expr_pow(b->args[0], std::move(e));
-    if (b->form == SymForm::Number && e->form == SymForm::Number) {
-        if (auto r = rational_power(b->q, e->q)) return std::move(*r);
-        if (sgn(b->q) == 0) return sgn(e->q) > 0 ? expr_int(0) : expr_zoo();
-    }
-    if (b->form == SymForm::Pow && e->form == SymForm::Number && e->q == ExactRational(1, 2)) {
-        const ExprRef& k = exp_of(b);
-        if (expr_is_integer(k) && sgn(k->q) > 0 && mpz_even_p(k->q.get_num().get_mpz_t()) &&
-            !expr_is_constant(base_of(b))) {
-            ExactRational half = k->q / 2;
-            return expr_pow(expr_func(SymFunc::Abs, base_of(b)), expr_number(half));
+    // The rules that hand over to another power go round this loop instead
+    // of calling themselves, so a chain of nested powers takes no stack.
+    for (;;) {
+        if (b->form == SymForm::NaN || e->form == SymForm::NaN) return expr_nan();
+        if (expr_is_number(e, 0)) return expr_int(1);
+        if (expr_is_number(e, 1)) return b;
+        if (b->form == SymForm::E) return expr_func(SymFunc::Exp, std::move(e));
+        if (b->form == SymForm::ComplexInfinity) {
+            if (e->form != SymForm::Number) return expr_nan();
+            return sgn(e->q) > 0 ? expr_zoo() : expr_int(0);
         }
-    }
-    if (expr_is_integer(e)) {
-        if (b->form == SymForm::Pow) return expr_pow(base_of(b), expr_mul(ExprVec{exp_of(b), e}));
-        if (b->form == SymForm::Mul) {
-            ExprVec factors;
-            factors.reserve(b->args.size());
-            for (const ExprRef& f : b->args) factors.push_back(expr_pow(f, e));
-            return expr_mul(std::move(factors));
+        if (expr_is_number(b, 1)) return expr_int(1);
+        const bool e_even = expr_is_integer(e) && mpz_even_p(e->q.get_num().get_mpz_t());
+        // Abs(a)**(2k) = a**(2k) only for a real a.
+        if (is_func(b, SymFunc::Abs) && e_even && !expr_may_be_nonreal(b->args[0])) {
+            ExprRef a = b->args[0];
+            b = std::move(a);
+            continue;
         }
-        if (is_func(b, SymFunc::Exp)) return expr_func(SymFunc::Exp, expr_mul(ExprVec{b->args[0], e}));
+        if (b->form == SymForm::Number && e->form == SymForm::Number) {
+            if (auto r = rational_power(b->q, e->q)) return std::move(*r);
+            if (sgn(b->q) == 0) return sgn(e->q) > 0 ? expr_int(0) : expr_zoo();
+        }
+        // (x**(2k))**(1/2) = Abs(x)**k, for a real x with a free symbol.
+        if (b->form == SymForm::Pow && e->form == SymForm::Number && e->q == ExactRational(1, 2)) {
+            const ExprRef& k = exp_of(b);
+            if (expr_is_integer(k) && sgn(k->q) > 0 && mpz_even_p(k->q.get_num().get_mpz_t()) &&
+                !expr_is_constant(base_of(b)) && !expr_may_be_nonreal(base_of(b))) {
+                ExprRef half = expr_number(k->q / 2);
+                b = expr_func(SymFunc::Abs, base_of(b));
+                e = std::move(half);
+                continue;
+            }
+        }
+        if (expr_is_integer(e)) {
+            if (b->form == SymForm::Pow) {
+                ExprRef x = base_of(b);
+                e = expr_mul(ExprVec{exp_of(b), e});
+                b = std::move(x);
+                continue;
+            }
+            if (b->form == SymForm::Mul) {
+                ExprVec factors;
+                factors.reserve(b->args.size());
+                for (const ExprRef& f : b->args) factors.push_back(expr_pow(f, e));
+                return expr_mul(std::move(factors));
+            }
+            if (is_func(b, SymFunc::Exp)) return expr_func(SymFunc::Exp, expr_mul(ExprVec{b->args[0], e}));
+        }
+        return make_pow(std::move(b), std::move(e));
     }
-    return make_pow(std::move(b), std::move(e));
 }
 
 ExprRef expr_func(SymFunc code, ExprRef x) {
@@ -583,9 +664,15 @@ ExprRef expr_func(SymFunc code, ExprRef x) {
         // two never hand the argument back and forth.
         if (!(expr_looks_negative(m) && expr_cmp(*m, *x) > 0)) return expr_func(SymFunc::Abs, std::move(m));
     }
-    if (x->form == SymForm::Pow && expr_is_integer(exp_of(x)) &&
-        mpz_even_p(exp_of(x)->q.get_num().get_mpz_t()))
-        return x;
+    if (x->form == SymForm::Pow) {
+        const ExprRef& b = base_of(x);
+        const ExprRef& e = exp_of(x);
+        // |(-a)**e| = a**e for a real e: sqrt(-2) has the size sqrt(2).
+        if (b->form == SymForm::Number && sgn(b->q) < 0 && !expr_is_integer(e) && !expr_may_be_nonreal(e))
+            return expr_pow(expr_number(abs(b->q)), e);
+        // A real base to an even power is never negative.
+        if (expr_is_integer(e) && mpz_even_p(e->q.get_num().get_mpz_t()) && !expr_may_be_nonreal(b)) return x;
+    }
     if (is_func(x, SymFunc::Abs)) return x;
     return make_func(SymFunc::Abs, std::move(x));
 }
@@ -606,25 +693,17 @@ bool expr_looks_negative(const ExprRef& x) {
 
 namespace {
 
-void collect_symbols(const Expr& x, std::vector<std::string>& out) {
-    if (x.form == SymForm::Symbol) {
-        if (std::find(out.begin(), out.end(), x.name) == out.end()) out.push_back(x.name);
-        return;
+// Visits x and every node below it, depth first and left to right (a power's
+// base before its exponent), until visit returns true; true when it did.
+template <class Visit>
+bool any_node(const Expr& x, Visit visit) {
+    WalkStack<const Expr*> todo;
+    todo.push(&x);
+    while (!todo.empty()) {
+        const Expr* n = todo.pop();
+        if (visit(*n)) return true;
+        for (size_t i = n->args.size(); i-- > 0;) todo.push(n->args[i].get());
     }
-    for (const ExprRef& a : x.args) collect_symbols(*a, out);
-}
-
-bool has_symbol(const Expr& x, std::string_view name) {
-    if (x.form == SymForm::Symbol) return x.name == name;
-    for (const ExprRef& a : x.args)
-        if (has_symbol(*a, name)) return true;
-    return false;
-}
-
-bool has_any_symbol(const Expr& x) {
-    if (x.form == SymForm::Symbol) return true;
-    for (const ExprRef& a : x.args)
-        if (has_any_symbol(*a)) return true;
     return false;
 }
 
@@ -632,12 +711,27 @@ bool has_any_symbol(const Expr& x) {
 
 std::vector<std::string> expr_free_symbols(const ExprRef& x) {
     std::vector<std::string> out;
-    collect_symbols(*x, out);
+    any_node(*x, [&](const Expr& n) {
+        if (n.form == SymForm::Symbol && std::find(out.begin(), out.end(), n.name) == out.end())
+            out.push_back(n.name);
+        return false;
+    });
     return out;
 }
 
-bool expr_is_constant(const ExprRef& x) { return !has_any_symbol(*x); }
+bool expr_is_constant(const ExprRef& x) {
+    return !any_node(*x, [](const Expr& n) { return n.form == SymForm::Symbol; });
+}
 
-bool expr_has_symbol(const ExprRef& x, std::string_view name) { return has_symbol(*x, name); }
+bool expr_has_symbol(const ExprRef& x, std::string_view name) {
+    return any_node(*x, [&](const Expr& n) { return n.form == SymForm::Symbol && n.name == name; });
+}
+
+bool expr_may_be_nonreal(const ExprRef& x) {
+    return any_node(*x, [](const Expr& n) {
+        return n.form == SymForm::Pow && n.args[0]->form == SymForm::Number && sgn(n.args[0]->q) < 0 &&
+               !expr_is_integer(n.args[1]);
+    });
+}
 
 }  // namespace qv

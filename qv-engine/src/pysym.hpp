@@ -7,6 +7,11 @@
 // fail: undefined results are the values zoo and nan. A Poly is a dense list
 // of rational coefficients in one named generator.
 //
+// Values may be nested as deep as memory allows. Printing, the float value,
+// the canonical order, equality, the symbol queries and release walk a tree
+// with an explicit stack (pysym_stack.hpp), never by recursion on the
+// machine stack.
+//
 // The one exception to "never fail": a power of an exact rational that would
 // pass the exact integers' bit limit is not computed. rational_power then
 // gives nothing and marks the thread's limit cell; symbolic_binary_op turns a
@@ -18,7 +23,7 @@
 //   expr_add, expr_mul, expr_pow, expr_func, ...     - canonical constructors
 //   expr_coeff_split, expr_scale, rational_power     - helpers of the constructors
 //   expr_cmp, expr_equal                             - canonical order, equality
-//   expr_free_symbols, expr_has_symbol, ...          - queries
+//   expr_free_symbols, expr_has_symbol, ...          - queries (expr_may_be_nonreal)
 //   expr_text, display_degree                        - the printer
 //   expr_value, expr_of                              - runtime values of tag 15
 //   Poly, poly_value, poly_add .. poly_pow           - polynomials
@@ -150,6 +155,11 @@ std::vector<std::string> expr_free_symbols(const ExprRef& x);  // depth first, f
 bool expr_is_constant(const ExprRef& x);
 bool expr_has_symbol(const ExprRef& x, std::string_view name);
 bool expr_looks_negative(const ExprRef& x);
+// True when x holds a negative number raised to a power that is not an
+// integer (sqrt(-2), (-3)**y), so that its value may be off the real line.
+// Symbols stand for real values. The Abs rules that hold only for real
+// values are applied only where this is false.
+bool expr_may_be_nonreal(const ExprRef& x);
 
 // ---------------------------------------------------------------------------
 // Text

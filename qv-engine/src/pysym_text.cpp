@@ -4,6 +4,7 @@
 #include "py_int.hpp"
 #include "py_repr.hpp"
 #include "pysym.hpp"
+#include "pysym_stack.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,19 +24,6 @@ void append_rational(std::string& out, const ExactRational& q) {
     }
 }
 
-void append_text(std::string& out, const Expr& x);
-
-// The text of x inside "(...)" when it is a sum.
-void append_factor(std::string& out, const Expr& x) {
-    if (x.form == SymForm::Add) {
-        out += '(';
-        append_text(out, x);
-        out += ')';
-    } else {
-        append_text(out, x);
-    }
-}
-
 // Display order: by degree, highest first; on equal degrees a term that is
 // not a number first; otherwise the canonical order stays.
 bool display_before(const Expr& a, const ExactRational& da, const Expr& b, const ExactRational& db) {
@@ -43,7 +31,9 @@ bool display_before(const Expr& a, const ExactRational& da, const Expr& b, const
     return a.form != SymForm::Number && b.form == SymForm::Number;
 }
 
-void append_add(std::string& out, const Expr& x) {
+// The terms of a sum in display order: a stable sort, by insertion up to 20
+// terms and by the library's stable sort above.
+std::vector<const Expr*> display_order(const Expr& x) {
     struct Keyed {
         const Expr* term;
         ExactRational degree;
@@ -65,132 +55,304 @@ void append_add(std::string& out, const Expr& x) {
     } else {
         std::stable_sort(terms.begin(), terms.end(), less);
     }
-    for (size_t i = 0; i < terms.size(); ++i) {
-        std::string t = expr_text(*terms[i].term);
-        if (i == 0) {
-            out += t;
-        } else if (!t.empty() && t[0] == '-') {
-            out += " - ";
-            out.append(t, 1);
-        } else {
-            out += " + ";
-            out += t;
+    std::vector<const Expr*> out;
+    out.reserve(terms.size());
+    for (const Keyed& k : terms) out.push_back(k.term);
+    return out;
+}
+
+// The first term of a sum in display order, without sorting the others.
+const Expr& first_displayed(const Expr& x) {
+    const Expr* best = x.args[0].get();
+    ExactRational best_degree = display_degree(*best);
+    for (size_t i = 1; i < x.args.size(); ++i) {
+        ExactRational d = display_degree(*x.args[i]);
+        if (display_before(*x.args[i], d, *best, best_degree)) {
+            best = x.args[i].get();
+            best_degree = std::move(d);
+        }
+    }
+    return *best;
+}
+
+bool is_half(const ExactRational& q) { return q.get_den() == 2 && q.get_num() == 1; }
+// The numerator of a product's leading Number is 1 or -1.
+bool unit_numerator(const Expr& coeff) { return mpz_cmpabs_ui(coeff.q.get_num().get_mpz_t(), 1) == 0; }
+bool is_minus_half(const ExactRational& q) { return q.get_den() == 2 && q.get_num() == -1; }
+
+// A factor of a product that is written in its denominator: a power with a
+// negative number as exponent.
+bool goes_below(const Expr& f) {
+    return f.form == SymForm::Pow && f.args[1]->form == SymForm::Number && sgn(f.args[1]->q) < 0;
+}
+
+// The base of a power is written in parentheses when it is a sum, product or
+// power, or a number that is negative or not an integer.
+bool base_in_parens(const Expr& b) {
+    return b.form == SymForm::Add || b.form == SymForm::Mul || b.form == SymForm::Pow ||
+           (b.form == SymForm::Number && (sgn(b.q) < 0 || b.q.get_den() != 1));
+}
+
+// Whether the text of x begins with "-", found from the leftmost pieces of
+// the text alone (a few steps, whatever the size of x). A further term of a
+// sum decides its separator with it before its text is written.
+bool text_starts_with_minus(const Expr& root) {
+    const Expr* x = &root;
+    for (;;) {
+        switch (x->form) {
+            case SymForm::Number: return sgn(x->q) < 0;
+            case SymForm::Symbol: return !x->name.empty() && x->name[0] == '-';
+            case SymForm::Add: x = &first_displayed(*x); continue;
+            case SymForm::Mul: {
+                const bool led = x->args[0]->form == SymForm::Number;
+                if (led && sgn(x->args[0]->q) < 0) return true;
+                const Expr* first = nullptr;  // the first factor of the numerator
+                for (size_t i = led ? 1 : 0; i < x->args.size() && first == nullptr; ++i)
+                    if (!goes_below(*x->args[i])) first = x->args[i].get();
+                // The numerator starts with the coefficient's digits, or with
+                // a sum's "(".
+                if (first == nullptr || (led && !unit_numerator(*x->args[0]))) return false;
+                if (first->form == SymForm::Add) return false;
+                x = first;
+                continue;
+            }
+            case SymForm::Pow: {
+                const Expr& b = *x->args[0];
+                const Expr& e = *x->args[1];
+                if (base_in_parens(b)) return false;  // "(", "sqrt(" or "1/"
+                if (e.form == SymForm::Number && (is_half(e.q) || e.q == -1 || is_minus_half(e.q))) return false;
+                x = &b;
+                continue;
+            }
+            default: return false;  // pi, E, zoo, nan, a function's name
         }
     }
 }
 
-void append_mul(std::string& out, const Expr& x) {
-    // The coefficient split of a product: a leading Number, then the rest.
-    const bool led = x.args[0]->form == SymForm::Number;
-    const ExactRational c = led ? x.args[0]->q : ExactRational(1);
-    ExprVec numer;
-    ExprVec denom;
-    for (size_t i = led ? 1 : 0; i < x.args.size(); ++i) {
-        const ExprRef& f = x.args[i];
-        if (f->form == SymForm::Pow && f->args[1]->form == SymForm::Number && sgn(f->args[1]->q) < 0) {
-            denom.push_back(expr_pow(f->args[0], expr_number(ExactRational(-f->args[1]->q))));
-        } else {
-            numer.push_back(f);
-        }
-    }
-    std::vector<std::string> npieces;
-    const ExactInt num = abs(c.get_num());
-    if (!(num == 1 && !numer.empty())) npieces.push_back(num.get_str(10));
-    for (const ExprRef& f : numer) {
-        std::string t;
-        append_factor(t, *f);
-        npieces.push_back(std::move(t));
-    }
-    std::vector<std::string> dpieces;
-    if (c.get_den() != 1) dpieces.push_back(c.get_den().get_str(10));
-    for (const ExprRef& f : denom) {
-        std::string t;
-        append_factor(t, *f);
-        dpieces.push_back(std::move(t));
-    }
-    auto join = [](const std::vector<std::string>& pieces) {
-        std::string j;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            if (i > 0) j += '*';
-            j += pieces[i];
-        }
-        return j;
+// One step of the printer: a literal piece of text, the text of a node, a
+// further term of a sum (its sign joins the separator), the denominator of a
+// product's coefficient (the Number node), or turning the minus sign at a
+// position of the output into the space of " - ".
+struct PrintStep {
+    enum class Kind : uint8_t { Text, Node, Term, Denominator, Unsign };
+    Kind kind;
+    union {
+        const char* text;  // Text
+        const Expr* x;     // Node, Term, Denominator
+        size_t at;         // Unsign
     };
-    if (sgn(c) < 0) out += '-';
-    out += join(npieces);
-    if (dpieces.size() == 1) {
-        out += '/';
-        out += dpieces[0];
-    } else if (dpieces.size() > 1) {
-        out += "/(";
-        out += join(dpieces);
-        out += ')';
-    }
+};
+
+PrintStep text_step(const char* t) {
+    PrintStep s;
+    s.kind = PrintStep::Kind::Text;
+    s.text = t;
+    return s;
 }
 
-void append_pow(std::string& out, const Expr& x) {
-    const Expr& b = *x.args[0];
-    const Expr& e = *x.args[1];
-    std::string base;
-    const bool paren = b.form == SymForm::Add || b.form == SymForm::Mul || b.form == SymForm::Pow ||
-                       (b.form == SymForm::Number && (sgn(b.q) < 0 || b.q.get_den() != 1));
-    if (paren) base += '(';
-    append_text(base, b);
-    if (paren) base += ')';
-
-    if (e.form != SymForm::Number) {
-        out += base;
-        out += "**";
-        const bool eparen = e.form == SymForm::Add || e.form == SymForm::Mul || e.form == SymForm::Pow ||
-                            e.form == SymForm::Func || e.form == SymForm::ComplexInfinity ||
-                            e.form == SymForm::NaN;
-        if (eparen) out += '(';
-        append_text(out, e);
-        if (eparen) out += ')';
-        return;
-    }
-    if (e.q == ExactRational(1, 2)) {
-        out += "sqrt(";
-        append_text(out, b);
-        out += ')';
-    } else if (e.q == -1) {
-        out += "1/";
-        out += base;
-    } else if (e.q == ExactRational(-1, 2)) {
-        out += "1/sqrt(";
-        append_text(out, b);
-        out += ')';
-    } else if (e.q.get_den() == 1 && sgn(e.q) >= 0) {
-        out += base;
-        out += "**";
-        append_int(out, e.q.get_num());
-    } else {
-        out += base;
-        out += "**(";
-        append_rational(out, e.q);
-        out += ')';
-    }
+PrintStep node_step(PrintStep::Kind kind, const Expr& x) {
+    PrintStep s;
+    s.kind = kind;
+    s.x = &x;
+    return s;
 }
 
-void append_text(std::string& out, const Expr& x) {
-    switch (x.form) {
-        case SymForm::Number: append_rational(out, x.q); return;
-        case SymForm::Pi: out += "pi"; return;
-        case SymForm::E: out += "E"; return;
-        case SymForm::ComplexInfinity: out += "zoo"; return;
-        case SymForm::NaN: out += "nan"; return;
-        case SymForm::Symbol: out += x.name; return;
-        case SymForm::Func:
-            out += sym_func_name(x.code);
-            out += '(';
-            append_text(out, *x.args[0]);
-            out += ')';
-            return;
-        case SymForm::Add: append_add(out, x); return;
-        case SymForm::Mul: append_mul(out, x); return;
-        case SymForm::Pow: append_pow(out, x); return;
-    }
+PrintStep unsign_step(size_t at) {
+    PrintStep s;
+    s.kind = PrintStep::Kind::Unsign;
+    s.at = at;
+    return s;
 }
+
+// The printer: each node's text is written once, straight into out, in
+// writing order. A node's step writes what comes before its first child and
+// pushes the rest of its pieces, so the stack holds what is still to write.
+class Printer {
+public:
+    explicit Printer(std::string& out) : out_(out) {}
+
+    void write(const Expr& root) {
+        steps_.push(node_step(PrintStep::Kind::Node, root));
+        while (!steps_.empty()) {
+            const PrintStep s = steps_.pop();
+            switch (s.kind) {
+                case PrintStep::Kind::Text: out_ += s.text; break;
+                case PrintStep::Kind::Node: write_node(*s.x); break;
+                case PrintStep::Kind::Term:
+                    if (text_starts_with_minus(*s.x)) {
+                        // " -" now; the term's own "-" becomes the space.
+                        out_ += " -";
+                        steps_.push(unsign_step(out_.size()));
+                    } else {
+                        out_ += " + ";
+                    }
+                    steps_.push(node_step(PrintStep::Kind::Node, *s.x));
+                    break;
+                case PrintStep::Kind::Denominator: append_int(out_, s.x->q.get_den()); break;
+                case PrintStep::Kind::Unsign: out_[s.at] = ' '; break;
+            }
+        }
+    }
+
+private:
+    // Pieces in writing order, turned round once the node has pushed them all.
+    void begin() { begin_ = steps_.size(); }
+    void end() { steps_.reverse_from(begin_); }
+    void text(const char* t) { steps_.push(text_step(t)); }
+    void node(const Expr& x) { steps_.push(node_step(PrintStep::Kind::Node, x)); }
+    void in_parens(const Expr& x) {
+        text("(");
+        node(x);
+        text(")");
+    }
+    // A factor of a product: a sum in parentheses.
+    void factor(const Expr& x) {
+        if (x.form == SymForm::Add) {
+            in_parens(x);
+        } else {
+            node(x);
+        }
+    }
+
+    void write_node(const Expr& x) {
+        switch (x.form) {
+            case SymForm::Number: append_rational(out_, x.q); return;
+            case SymForm::Pi: out_ += "pi"; return;
+            case SymForm::E: out_ += "E"; return;
+            case SymForm::ComplexInfinity: out_ += "zoo"; return;
+            case SymForm::NaN: out_ += "nan"; return;
+            case SymForm::Symbol: out_ += x.name; return;
+            case SymForm::Func:
+                out_ += sym_func_name(x.code);
+                out_ += '(';
+                begin();
+                node(*x.args[0]);
+                text(")");
+                end();
+                return;
+            case SymForm::Add: write_add(x); return;
+            case SymForm::Mul: write_mul(x); return;
+            case SymForm::Pow: write_pow(x); return;
+        }
+    }
+
+    // The first term as it is; each further term after " + ", or after " - "
+    // without its own leading "-".
+    void write_add(const Expr& x) {
+        const std::vector<const Expr*> terms = display_order(x);
+        begin();
+        node(*terms[0]);
+        for (size_t i = 1; i < terms.size(); ++i) steps_.push(node_step(PrintStep::Kind::Term, *terms[i]));
+        end();
+    }
+
+    // sign, numerator pieces joined by "*", then "/" and the one denominator
+    // piece or "/(" and several joined by "*" and ")".
+    void write_mul(const Expr& x) {
+        // The coefficient split of a product: a leading Number, then the rest.
+        const bool led = x.args[0]->form == SymForm::Number;
+        const Expr* coeff = led ? x.args[0].get() : nullptr;
+        std::vector<const Expr*> numer;
+        std::vector<const Expr*> denom;
+        for (size_t i = led ? 1 : 0; i < x.args.size(); ++i) {
+            const ExprRef& f = x.args[i];
+            if (goes_below(*f)) {
+                made_.push_back(expr_pow(f->args[0], expr_number(ExactRational(-f->args[1]->q))));
+                denom.push_back(made_.back().get());
+            } else {
+                numer.push_back(f.get());
+            }
+        }
+        const bool negative = led && sgn(coeff->q) < 0;
+        const bool den_piece = led && coeff->q.get_den() != 1;
+        if (negative) out_ += '-';
+        bool first = true;
+        // The coefficient's digits lead unless they are 1 before a factor.
+        if (numer.empty() || (led && !unit_numerator(*coeff))) {
+            if (led) {
+                append_int(out_, abs(coeff->q.get_num()));
+            } else {
+                out_ += '1';
+            }
+            first = false;
+        }
+        begin();
+        for (const Expr* f : numer) {
+            if (!first) text("*");
+            first = false;
+            factor(*f);
+        }
+        const size_t pieces = (den_piece ? 1 : 0) + denom.size();
+        if (pieces == 1) {
+            text("/");
+        } else if (pieces > 1) {
+            text("/(");
+        }
+        bool first_below = true;
+        if (den_piece) {
+            steps_.push(node_step(PrintStep::Kind::Denominator, *coeff));
+            first_below = false;
+        }
+        for (const Expr* f : denom) {
+            if (!first_below) text("*");
+            first_below = false;
+            factor(*f);
+        }
+        if (pieces > 1) text(")");
+        end();
+    }
+
+    void write_pow(const Expr& x) {
+        const Expr& b = *x.args[0];
+        const Expr& e = *x.args[1];
+        auto base = [&] {
+            if (base_in_parens(b)) {
+                in_parens(b);
+            } else {
+                node(b);
+            }
+        };
+        begin();
+        if (e.form != SymForm::Number) {
+            base();
+            text("**");
+            const bool eparen = e.form == SymForm::Add || e.form == SymForm::Mul || e.form == SymForm::Pow ||
+                                e.form == SymForm::Func || e.form == SymForm::ComplexInfinity ||
+                                e.form == SymForm::NaN;
+            if (eparen) {
+                in_parens(e);
+            } else {
+                node(e);
+            }
+        } else if (is_half(e.q)) {
+            out_ += "sqrt(";
+            node(b);
+            text(")");
+        } else if (e.q == -1) {
+            out_ += "1/";
+            base();
+        } else if (is_minus_half(e.q)) {
+            out_ += "1/sqrt(";
+            node(b);
+            text(")");
+        } else if (e.q.get_den() == 1 && sgn(e.q) >= 0) {
+            base();
+            text("**");
+            node(e);  // the decimal of the integer
+        } else {
+            base();
+            text("**(");
+            node(e);
+            text(")");
+        }
+        end();
+    }
+
+    std::string& out_;
+    WalkStack<PrintStep, 64> steps_;
+    size_t begin_ = 0;
+    ExprVec made_;  // the denominator powers built for printing, kept until the text is done
+};
 
 // ---------------------------------------------------------------------------
 // Float value
@@ -201,45 +363,23 @@ std::optional<double> finite(double v) {
     return v;
 }
 
-std::optional<double> eval(const Expr& x);
-
-std::optional<double> eval_pow(const Expr& x) {
-    const Expr& be = *x.args[0];
-    const Expr& ee = *x.args[1];
-    std::optional<double> bv = eval(be);
-    if (!bv) return std::nullopt;
-    const double b = *bv;
-    if (ee.form == SymForm::Number && ee.q.get_den() == 1 && mpz_fits_sint_p(ee.q.get_num().get_mpz_t())) {
-        const long n = mpz_get_si(ee.q.get_num().get_mpz_t());
-        if (b == 0.0 && n < 0) return std::nullopt;
-        // Binary powering: the squares of b multiplied in for the set bits of |n|.
-        unsigned long m = n < 0 ? static_cast<unsigned long>(-n) : static_cast<unsigned long>(n);
-        double acc = 1.0;
-        double sq = b;
-        while (m != 0) {
-            if (m & 1) acc = acc * sq;
-            m >>= 1;
-            if (m != 0) sq = sq * sq;
-        }
-        return finite(n < 0 ? 1.0 / acc : acc);
+// b to the integer power n by binary powering: the squares of b multiplied
+// in for the set bits of |n|.
+std::optional<double> integer_power(double b, long n) {
+    if (b == 0.0 && n < 0) return std::nullopt;
+    unsigned long m = n < 0 ? static_cast<unsigned long>(-n) : static_cast<unsigned long>(n);
+    double acc = 1.0;
+    double sq = b;
+    while (m != 0) {
+        if (m & 1) acc = acc * sq;
+        m >>= 1;
+        if (m != 0) sq = sq * sq;
     }
-    if (ee.form == SymForm::Number && ee.q == ExactRational(1, 2)) {
-        if (b < 0.0) return std::nullopt;
-        return finite(std::sqrt(b));
-    }
-    std::optional<double> yv = eval(ee);
-    if (!yv) return std::nullopt;
-    const double y = *yv;
-    if (b < 0.0 && std::floor(y) != y) return std::nullopt;
-    if (b == 0.0 && y < 0.0) return std::nullopt;
-    return finite(std::pow(b, y));
+    return finite(n < 0 ? 1.0 / acc : acc);
 }
 
-std::optional<double> eval_func(const Expr& x) {
-    std::optional<double> av = eval(*x.args[0]);
-    if (!av) return std::nullopt;
-    const double a = *av;
-    switch (x.code) {
+std::optional<double> func_value(SymFunc code, double a) {
+    switch (code) {
         case SymFunc::Sin: return finite(std::sin(a));
         case SymFunc::Cos: return finite(std::cos(a));
         case SymFunc::Tan: return finite(std::tan(a));
@@ -265,45 +405,98 @@ std::optional<double> eval_func(const Expr& x) {
     return std::nullopt;
 }
 
-std::optional<double> eval(const Expr& x) {
-    switch (x.form) {
-        case SymForm::Number: return finite(rational_nearest_f64(x.q));
-        case SymForm::Pi: return 3.141592653589793;
-        case SymForm::E: return 2.718281828459045;
-        case SymForm::Symbol:
-        case SymForm::ComplexInfinity:
-        case SymForm::NaN: return std::nullopt;
-        case SymForm::Add: {
-            double s = 0.0;
-            for (const ExprRef& t : x.args) {
-                std::optional<double> v = eval(*t);
-                if (!v) return std::nullopt;
-                s = s + *v;
-                if (!std::isfinite(s)) return std::nullopt;
+// The float value, bottom-up on an explicit stack. A node fails when a child
+// fails, so the first failure anywhere is the answer.
+std::optional<double> eval(const Expr& root) {
+    struct Frame {
+        const Expr* x;
+        uint32_t step;  // children visited so far (a power: 1 after its base, 2 after its exponent)
+        double acc;     // the running sum or product; a power's base value
+    };
+    WalkStack<Frame> frames;
+    frames.push(Frame{&root, 0, 0.0});
+    double last = 0.0;  // the value of the node finished last
+    for (;;) {
+        Frame& f = frames.back();
+        const Expr& x = *f.x;
+        std::optional<double> value;
+        switch (x.form) {
+            case SymForm::Number: value = finite(rational_nearest_f64(x.q)); break;
+            case SymForm::Pi: value = 3.141592653589793; break;
+            case SymForm::E: value = 2.718281828459045; break;
+            case SymForm::Symbol:
+            case SymForm::ComplexInfinity:
+            case SymForm::NaN: return std::nullopt;
+            case SymForm::Add:
+            case SymForm::Mul: {
+                const bool add = x.form == SymForm::Add;
+                if (f.step == 0) {
+                    f.acc = add ? 0.0 : 1.0;
+                } else {
+                    f.acc = add ? f.acc + last : f.acc * last;
+                    if (!std::isfinite(f.acc)) return std::nullopt;
+                }
+                if (f.step < x.args.size()) {
+                    const Expr* next = x.args[f.step].get();
+                    ++f.step;
+                    frames.push(Frame{next, 0, 0.0});
+                    continue;
+                }
+                value = f.acc;
+                break;
             }
-            return s;
-        }
-        case SymForm::Mul: {
-            double p = 1.0;
-            for (const ExprRef& f : x.args) {
-                std::optional<double> v = eval(*f);
-                if (!v) return std::nullopt;
-                p = p * *v;
-                if (!std::isfinite(p)) return std::nullopt;
+            case SymForm::Pow: {
+                const Expr& ee = *x.args[1];
+                if (f.step == 0) {
+                    f.step = 1;
+                    frames.push(Frame{x.args[0].get(), 0, 0.0});
+                    continue;
+                }
+                if (f.step == 1) {
+                    const double b = last;
+                    if (ee.form == SymForm::Number && ee.q.get_den() == 1 &&
+                        mpz_fits_sint_p(ee.q.get_num().get_mpz_t())) {
+                        value = integer_power(b, mpz_get_si(ee.q.get_num().get_mpz_t()));
+                        break;
+                    }
+                    if (ee.form == SymForm::Number && ee.q == ExactRational(1, 2)) {
+                        if (b < 0.0) return std::nullopt;
+                        value = finite(std::sqrt(b));
+                        break;
+                    }
+                    f.acc = b;
+                    f.step = 2;
+                    frames.push(Frame{&ee, 0, 0.0});
+                    continue;
+                }
+                const double b = f.acc;
+                const double y = last;
+                if (b < 0.0 && std::floor(y) != y) return std::nullopt;
+                if (b == 0.0 && y < 0.0) return std::nullopt;
+                value = finite(std::pow(b, y));
+                break;
             }
-            return p;
+            case SymForm::Func:
+                if (f.step == 0) {
+                    f.step = 1;
+                    frames.push(Frame{x.args[0].get(), 0, 0.0});
+                    continue;
+                }
+                value = func_value(x.code, last);
+                break;
         }
-        case SymForm::Pow: return eval_pow(x);
-        case SymForm::Func: return eval_func(x);
+        if (!value) return std::nullopt;
+        frames.pop();
+        if (frames.empty()) return value;
+        last = *value;
     }
-    return std::nullopt;
 }
 
 }  // namespace
 
 std::string expr_text(const Expr& x) {
     std::string out;
-    append_text(out, x);
+    Printer(out).write(x);
     return out;
 }
 

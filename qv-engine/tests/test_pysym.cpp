@@ -2,6 +2,7 @@
 // road, through the runtime's operators and the module's constructors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -148,6 +149,41 @@ TEST(PySym, CanonicalForms) {
     for (auto& r : rows) EXPECT_EQ(tree_of(r.got), r.want);
 }
 
+// Abs(a)**2 = a**2, |a**2| = a**2 and sqrt(a**2) = |a| hold for a real a
+// only: where a holds a negative number to a power that is not an integer,
+// the Abs or the power stays as it is, and |(-n)**e| is n**e.
+TEST(PySym, AbsRulesHoldForRealValuesOnly) {
+    const PyValue x = X();
+    const PyValue y = Y();
+    auto abs_of = [](const PyValue& v) { return expr_value(expr_func(SymFunc::Abs, expr_of(v))); };
+    const PyValue root_m2 = sqrt_of(Num(-2));
+    const PyValue m3_pow = ok(py_pow(Num(-3), ok(py_mul(I(-2), y))));       // (-3)**(-2*y)
+    const PyValue x_i = ok(py_add(x, sqrt_of(Num(-1))));                    // x + sqrt(-1)
+    struct Row {
+        PyValue v;
+        const char* text;
+    };
+    Row rows[] = {
+        {ok(py_pow(abs_of(root_m2), I(2))), "2"},
+        {ok(py_pow(abs_of(m3_pow), I(-2))), "3**(4*y)"},
+        {abs_of(ok(py_pow(x_i, I(2)))), "Abs((x + sqrt(-1))**2)"},
+        {ok(py_pow(ok(py_pow(x_i, I(2))), Q(1, 2))), "sqrt((x + sqrt(-1))**2)"},
+        // The pieces: the size of a power of a negative number, and what
+        // stays unevaluated.
+        {abs_of(root_m2), "sqrt(2)"},
+        {abs_of(ok(py_pow(Num(-8), Q(1, 3)))), "2"},
+        {abs_of(ok(py_neg(root_m2))), "sqrt(2)"},
+        {ok(py_pow(abs_of(x_i), I(2))), "Abs(x + sqrt(-1))**2"},
+        {abs_of(ok(py_pow(Num(-3), sqrt_of(Num(-1))))), "Abs((-3)**(sqrt(-1)))"},
+        // Real arguments keep the rules.
+        {ok(py_pow(abs_of(ok(py_add(x, sqrt_of(Num(2))))), I(2))), "(x + sqrt(2))**2"},
+        {ok(py_pow(ok(py_pow(ok(py_add(x, sqrt_of(Num(2)))), I(2))), Q(1, 2))), "Abs(x + sqrt(2))"},
+        {abs_of(ok(py_pow(ok(py_sub(x, I(3))), I(2)))), "(x - 3)**2"},
+    };
+    for (auto& r : rows) EXPECT_EQ(py_repr(r.v), r.text) << tree(*r.v.expr());
+    EXPECT_EQ(show(py_float(rows[0].v)), "float 2.0");
+}
+
 TEST(PySym, LongSumsAndProductsOrderAsShortOnes) {
     // Symbols a0..a29 given in reverse: the canonical order is by name bytes
     // ("a10" before "a2"), whatever the number of operands.
@@ -228,6 +264,37 @@ TEST(PySym, PrinterTable) {
     for (auto& r : rows) EXPECT_EQ(py_repr(r.v), r.text) << tree(*r.v.expr());
     // str is the same text.
     EXPECT_EQ(py_str(rows[0].v), "x**2 + 2*x + 1");
+}
+
+// Nested square roots: each level's text is written once, so sixty levels
+// print at once (writing a root's radicand twice would double the work per
+// level). The expected texts are built level by level beside the values.
+TEST(PySym, NestedRootsPrintInOnePass) {
+    const PyValue x = X();
+    struct Nesting {
+        std::function<PyValue(const PyValue&)> next;
+        std::function<std::string(const std::string&)> text;
+    };
+    const Nesting nestings[] = {
+        {[](const PyValue& v) { return sqrt_of(ok(py_add(v, I(1)))); },
+         [](const std::string& t) { return "sqrt(" + t + " + 1)"; }},
+        {[](const PyValue& v) { return ok(py_pow(ok(py_add(v, I(1))), Q(-1, 2))); },
+         [](const std::string& t) { return "1/sqrt(" + t + " + 1)"; }},
+        {[&](const PyValue& v) { return ok(py_truediv(x, sqrt_of(ok(py_add(v, I(1)))))); },
+         [](const std::string& t) { return "x/sqrt(" + t + " + 1)"; }},
+        {[&](const PyValue& v) { return ok(py_sub(x, sqrt_of(v))); },
+         [](const std::string& t) { return "x - sqrt(" + t + ")"; }},
+    };
+    for (const Nesting& n : nestings) {
+        PyValue v = x;
+        std::string want = "x";
+        for (int level = 0; level < 60; ++level) {
+            v = n.next(v);
+            want = n.text(want);
+        }
+        EXPECT_EQ(py_repr(v), want);
+        EXPECT_EQ(json_write(value_to_json(v)), "\"" + want + "\"");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -352,6 +419,48 @@ TEST(PySym, ConversionsComparisonsAndJson) {
     EXPECT_EQ(show(py_call_method(PolyOf({}), "degree")), R"(Unsupported("polynomial method .degree"))");
     EXPECT_EQ(std::string(type_name(x)), "Expr");
     EXPECT_EQ(std::string(type_name(PolyOf({}))), "Poly");
+}
+
+// Values 200,000 levels deep: printed, converted to float, compared and
+// freed without running out of machine stack (the sanitizer build gives each
+// frame more room than a release build, so a recursive walk fails here
+// first).
+TEST(PySym, DeepValuesPrintConvertCompareAndFree) {
+    constexpr int kDepth = 200000;
+    const PyValue x = X();
+    {
+        // ((x + 1)**2 + 1)**2 ...
+        PyValue v = x;
+        for (int i = 0; i < kDepth; ++i) v = ok(py_pow(ok(py_add(v, I(1))), I(2)));
+        std::string want(kDepth, '(');
+        want += 'x';
+        for (int i = 0; i < kDepth; ++i) want += " + 1)**2";
+        EXPECT_TRUE(py_repr(v) == want);
+        EXPECT_EQ(show(py_float(v)), R"(Type("Cannot convert expression to float"))");
+    }
+    {
+        // 1/(1/(... 1/(sqrt(2) + 1) ...) + 1): the float value follows the
+        // same operations on doubles.
+        auto build = [&] {
+            PyValue v = sqrt_of(Num(2));
+            for (int i = 0; i < kDepth; ++i) v = ok(py_pow(ok(py_add(v, I(1))), I(-1)));
+            return v;
+        };
+        const PyValue a = build();
+        const PyValue b = build();
+        double want = std::sqrt(2.0);
+        for (int i = 0; i < kDepth; ++i) want = 1.0 / (0.0 + 1.0 + want);
+        EXPECT_EQ(show(py_float(a)), show(PyResult(float_value(want))));
+        std::string text;
+        for (int i = 0; i < kDepth; ++i) text += "1/(";
+        text += "sqrt(2)";
+        for (int i = 0; i < kDepth; ++i) text += " + 1)";
+        EXPECT_TRUE(py_repr(a) == text);
+        // Two equal chains built apart: equality and the canonical order
+        // (a - b collects a and b as like terms) walk both to the bottom.
+        EXPECT_TRUE(py_eq(a, b));
+        EXPECT_EQ(show(py_sub(a, b)), "Expr 0");
+    }
 }
 
 TEST(PySym, RationalPowersKeepTheExactIntegerLimit) {

@@ -1,0 +1,64 @@
+// The explicit stack of the expression walkers (pysym*.cpp only).
+//
+// Expressions can be nested as deep as memory allows: (v + 1)**2 taken
+// 200,000 times is an ordinary value. Printing, the float value, the
+// canonical order, equality and the symbol queries therefore walk their
+// trees with this stack instead of recursing on the machine stack. The
+// first N items stay inside the stack object itself, so walking the shallow
+// trees that are the common case allocates nothing; the rest go into a
+// deque, whose fixed-size blocks are never moved or copied as it grows.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <utility>
+
+namespace qv {
+
+template <class T, std::size_t N = 32>
+class WalkStack {
+public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    T& back() { return at(size_ - 1); }
+
+    void push(T item) {
+        if (size_ < N) {
+            inline_[size_] = std::move(item);
+        } else {
+            if (!heap_) heap_.emplace();  // a deque allocates as soon as it is made
+            heap_->push_back(std::move(item));
+        }
+        ++size_;
+    }
+
+    // The top item, removed.
+    T pop() {
+        --size_;
+        if (size_ < N) return std::move(inline_[size_]);
+        T item = std::move(heap_->back());
+        heap_->pop_back();
+        return item;
+    }
+
+    // Reverses the items from position begin to the top: a walker pushes a
+    // node's pieces in writing order and then turns them round, so that they
+    // come off the stack in that order.
+    void reverse_from(std::size_t begin) {
+        for (std::size_t i = begin, j = size_; i + 1 < j; ++i) {
+            --j;
+            std::swap(at(i), at(j));
+        }
+    }
+
+private:
+    T& at(std::size_t i) { return i < N ? inline_[i] : (*heap_)[i - N]; }
+
+    std::array<T, N> inline_;  // items at positions size_ and above are never read
+    std::optional<std::deque<T>> heap_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace qv
