@@ -459,7 +459,7 @@ std::optional<double> eval(const Expr& root) {
                         value = integer_power(b, mpz_get_si(ee.q.get_num().get_mpz_t()));
                         break;
                     }
-                    if (ee.form == SymForm::Number && ee.q == ExactRational(1, 2)) {
+                    if (ee.form == SymForm::Number && is_half(ee.q)) {
                         if (b < 0.0) return std::nullopt;
                         value = finite(std::sqrt(b));
                         break;
