@@ -54,11 +54,15 @@ enum class MathFace : uint8_t { Math, MathIt, MathBf, Prose };
 // What the layout asks of the fonts: the advance width of a one-line text at
 // a size, and how far below the text's top its baseline lies. `font` gives
 // the ImFont a text item is painted with (none for metrics without fonts).
+// `overhang` is how far the ink of the text's last glyph reaches past the
+// text's advance width (0 when it stays inside; none: always 0): the slant
+// of an italic f or V, which the letter after it must clear.
 struct MathFonts {
     const void* self = nullptr;
     float (*text_width)(const void* self, MathFace face, float size, std::string_view text) = nullptr;
     float (*baseline)(const void* self, MathFace face, float size, std::string_view text) = nullptr;
     ImFont* (*font)(const void* self, MathFace face) = nullptr;
+    float (*overhang)(const void* self, MathFace face, float size, std::string_view text) = nullptr;
 };
 
 // Metrics of the installed fonts (the AppFonts must outlive the result).
@@ -101,6 +105,7 @@ struct MathBox {
     float ascent = 0.0f;   // extent above the baseline
     float descent = 0.0f;  // extent below the baseline
     bool italic_single = false;  // the box of an "i" node of one character
+    float overhang = 0.0f;       // ink reaching past the width on the right
 };
 
 // The style passed down a tree.
@@ -129,9 +134,11 @@ JsonValue group_node(std::vector<JsonValue> nodes);
 // Lays out a node (nullptr or a value that is not a node: an empty box).
 MathBox layout_node(const MathEnv& env, const JsonValue* node, MathStyle style);
 // One text in a face: one Text item at (0, -baseline); ascent 0.74 or 0.54
-// em, descent 0.22 or 0.02 em by the characters of the text.
+// em, descent 0.22 or 0.02 em by the characters of the text; its overhang
+// from the fonts.
 MathBox layout_text_run(const MathFonts& fonts, std::string_view text, MathFace face, float size, ImU32 colour);
-// A group's nodes side by side with operator, punctuation and word spacing.
+// A group's nodes side by side with operator, punctuation and word spacing;
+// an item whose ink overhangs its width is followed by that overhang.
 MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathStyle style);
 // A base with an optional subscript and superscript (primes set first).
 MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValue* sub, const JsonValue* sup,

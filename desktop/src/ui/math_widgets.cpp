@@ -4,6 +4,7 @@
 
 #include "math_nodes.hpp"
 #include "num.hpp"
+#include "utf8.hpp"
 
 #include <imgui_internal.h>
 
@@ -41,6 +42,18 @@ float imgui_baseline(const void* self, MathFace face, float size, std::string_vi
 }
 
 ImFont* imgui_font(const void* self, MathFace face) { return face_font(*static_cast<const AppFonts*>(self), face); }
+
+// The last glyph's ink right of its advance (its bitmap's right edge, so to
+// within a pixel of the bake size).
+float imgui_overhang(const void* self, MathFace face, float size, std::string_view text) {
+    const ImFont* font = face_font(*static_cast<const AppFonts*>(self), face);
+    char32_t last = 0;
+    for (size_t i = 0; i < text.size();) last = utf8_decode_at(text, i);
+    if (last == 0 || last > 0xFFFF) return 0.0f;
+    const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(last));
+    if (glyph == nullptr) return 0.0f;
+    return std::fmax(glyph->X1 - glyph->AdvanceX, 0.0f) * (size / font->FontSize);
+}
 
 MathBox layout_display(const MathFonts& fonts, const JsonValue& tree, float size, ImU32 colour) {
     const MathEnv env{fonts, colour, colour};
@@ -104,7 +117,7 @@ void eq_runs_ui(const AppFonts& fonts, std::span<const EqRun> eq, ImU32 colour) 
 }  // namespace
 
 MathFonts math_fonts(const AppFonts& fonts) {
-    return MathFonts{&fonts, imgui_text_width, imgui_baseline, imgui_font};
+    return MathFonts{&fonts, imgui_text_width, imgui_baseline, imgui_font, imgui_overhang};
 }
 
 TypesetResult typeset_formula(const MathFonts& fonts, const JsonValue& tree, float size) {

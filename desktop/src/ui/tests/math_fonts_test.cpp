@@ -121,6 +121,21 @@ TEST_F(MathFonts, TypesetFormulaAnswers) {
     EXPECT_EQ(f32_plain_text(21.0f), "21");
 }
 
+// The slanted italic f reaches well past its advance; D, and upright digits
+// and commas, stay inside theirs (to within the bake's pixel).
+TEST_F(MathFonts, InkOverhangOfTheLastGlyph) {
+    const qv::MathFonts metrics = math_fonts(*fonts_);
+    auto overhang = [&](MathFace face, std::string_view text) {
+        return metrics.overhang(metrics.self, face, 21.0f, text) / 21.0f;  // in ems
+    };
+    EXPECT_GT(overhang(MathFace::MathIt, "f"), 0.1f);
+    EXPECT_GT(overhang(MathFace::MathIt, "Df"), 0.1f);
+    EXPECT_LT(overhang(MathFace::MathIt, "fD"), 1.0f / kMathBakeSize + 1e-6f);
+    EXPECT_EQ(overhang(MathFace::Math, "2"), 0.0f);
+    EXPECT_EQ(overhang(MathFace::Math, ","), 0.0f);
+    EXPECT_EQ(overhang(MathFace::MathIt, ""), 0.0f);
+}
+
 // Every "math" tree and every non-null "cond_math" entry of the procedure
 // data passes the check and typesets to a finite, non-empty box.
 TEST_F(MathFonts, EveryFormulaOfTheDataTypesets) {
