@@ -171,7 +171,8 @@ MathBox layout_text_run(const MathFonts& fonts, std::string_view text, MathFace 
     box.ascent = (tall ? 0.74f : 0.54f) * size;
     box.descent = (deep ? 0.22f : 0.02f) * size;
     if (!text.empty() && fonts.overhang != nullptr) {
-        box.overhang = std::fmax(fonts.overhang(fonts.self, face, size, text), 0.0f);
+        const MathOverhang o = fonts.overhang(fonts.self, face, size, text);
+        box.overhang = {std::fmax(o.left, 0.0f), std::fmax(o.right, 0.0f)};
     }
     MathText item;
     item.pos = ImVec2(0.0f, -b);
@@ -253,7 +254,7 @@ MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathSty
 
     MathBox row;
     float x = 0.0f;
-    float overhang = 0.0f;  // of the item placed last: the next item clears it
+    float overhang = 0.0f;  // past the item placed last: the next item clears it
     bool spaced = false;    // a word's thin space follows the item placed last
     std::string_view prev;  // empty: no item yet
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -271,7 +272,8 @@ MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathSty
             if (!full) f *= 0.6f;
             MathBox op = layout_text_run(env.fonts, text, MathFace::Math, w, env.colour);
             const float op_width = op.width;
-            overhang = op.overhang;
+            overhang = op.overhang.right;
+            if (x == 0.0f && f == 0.0f) row.overhang.left = op.overhang.left;
             place_box(row, std::move(op), x + f, 0.0f);
             x += f + op_width + f;
             prev = "o";
@@ -281,8 +283,12 @@ MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathSty
         const bool word = is_word_like(item);
         if (word && is_atom_kind(prev) && !spaced) x += thin;
         MathBox box = layout_node(env, &item, style);
+        // A subscript sits low at the right, where a slanted letter's foot
+        // (the tail of an f) reaches back: keep them apart.
+        if (prev == "_" || prev == "^_") x += box.overhang.left;
+        if (x == 0.0f) row.overhang.left = box.overhang.left;
         const float box_width = box.width;
-        overhang = box.overhang;
+        overhang = box.overhang.right;
         place_box(row, std::move(box), x, 0.0f);
         x += box_width;
         if (tag == "p") x += after_punct;
@@ -298,7 +304,7 @@ MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathSty
     }
     row.width = x;
     row.italic_single = false;
-    row.overhang = overhang;
+    row.overhang.right = overhang;
     return row;
 }
 
@@ -314,7 +320,8 @@ MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValu
     bool italic = base_box.italic_single;
     const float base_ascent = base_box.ascent;
     const float base_descent = base_box.descent;
-    float ink_right = w_base + base_box.overhang;  // rightmost ink of the base (and prime)
+    float ink_right = w_base + base_box.overhang.right;  // rightmost ink of the base (and prime)
+    out.overhang.left = base_box.overhang.left;
     place_box(out, std::move(base_box), 0.0f, 0.0f);
 
     // Primes at the start of the superscript sit right after the base's ink.
@@ -323,7 +330,7 @@ MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValu
         MathBox prime = layout_text_run(env.fonts, split->prime, MathFace::Math, 0.92f * s, env.colour);
         const float px = ink_right + 0.04f * s;
         const float prime_width = prime.width;
-        ink_right = px + prime_width + prime.overhang;
+        ink_right = px + prime_width + prime.overhang.right;
         place_box(out, std::move(prime), px, -0.06f * s);
         w_base = px + prime_width;
         rest_of_sup = std::move(split->rest);
@@ -332,7 +339,7 @@ MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValu
         if (sub == nullptr && sup == nullptr) {
             out.width = w_base;
             out.italic_single = false;
-            out.overhang = ink_right - w_base;
+            out.overhang.right = ink_right - w_base;
             return out;
         }
     }
@@ -361,16 +368,16 @@ MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValu
     const float sup_kern = (italic ? 0.06f : 0.02f) * s;
     float n = 0.0f;
     if (sup_box) {
-        n = std::fmax(n, sup_kern + sup_box->width + sup_box->overhang);
+        n = std::fmax(n, sup_kern + sup_box->width + sup_box->overhang.right);
         place_box(out, std::move(*sup_box), w_base + sup_kern, -u);
     }
     if (sub_box) {
-        n = std::fmax(n, 0.02f * s + sub_box->width + sub_box->overhang);
+        n = std::fmax(n, 0.02f * s + sub_box->width + sub_box->overhang.right);
         place_box(out, std::move(*sub_box), w_base + 0.02f * s, shift);
     }
     out.width = w_base + n + 0.04f * s;
     out.italic_single = false;
-    out.overhang = std::fmax(ink_right - out.width, 0.0f);
+    out.overhang.right = std::fmax(ink_right - out.width, 0.0f);
     return out;
 }
 

@@ -43,16 +43,22 @@ float imgui_baseline(const void* self, MathFace face, float size, std::string_vi
 
 ImFont* imgui_font(const void* self, MathFace face) { return face_font(*static_cast<const AppFonts*>(self), face); }
 
-// The last glyph's ink right of its advance (its bitmap's right edge, so to
-// within a pixel of the bake size).
-float imgui_overhang(const void* self, MathFace face, float size, std::string_view text) {
+// The first glyph's ink left of its origin and the last glyph's right of its
+// advance, from the glyphs' bitmap edges (so to within a pixel of the bake).
+MathOverhang imgui_overhang(const void* self, MathFace face, float size, std::string_view text) {
     const ImFont* font = face_font(*static_cast<const AppFonts*>(self), face);
-    char32_t last = 0;
-    for (size_t i = 0; i < text.size();) last = utf8_decode_at(text, i);
-    if (last == 0 || last > 0xFFFF) return 0.0f;
-    const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(last));
-    if (glyph == nullptr) return 0.0f;
-    return std::fmax(glyph->X1 - glyph->AdvanceX, 0.0f) * (size / font->FontSize);
+    auto glyph = [&](char32_t c) -> const ImFontGlyph* {
+        return c > 0 && c <= 0xFFFF ? font->FindGlyph(static_cast<ImWchar>(c)) : nullptr;
+    };
+    size_t i = 0;
+    const char32_t first = text.empty() ? 0 : utf8_decode_at(text, i);
+    char32_t last = first;
+    while (i < text.size()) last = utf8_decode_at(text, i);
+    const float scale = size / font->FontSize;
+    MathOverhang o;
+    if (const ImFontGlyph* g = glyph(first)) o.left = std::fmax(-g->X0, 0.0f) * scale;
+    if (const ImFontGlyph* g = glyph(last)) o.right = std::fmax(g->X1 - g->AdvanceX, 0.0f) * scale;
+    return o;
 }
 
 MathBox layout_display(const MathFonts& fonts, const JsonValue& tree, float size, ImU32 colour) {

@@ -1,7 +1,8 @@
 // Formula layout against fixed metrics: every text is 0.5 em wide per
 // character and hangs its baseline 0.8 em below its top, so the ratios of the
 // layout show through exactly. A text ending in "f" has ink reaching 0.15 em
-// past its width, as the slanted italic f does.
+// past its width, and one starting with "f" 0.06 em before its origin, as the
+// slanted italic f does.
 #include "math.hpp"
 
 #include "utf8.hpp"
@@ -17,8 +18,9 @@ float fake_width(const void*, MathFace, float size, std::string_view text) {
     return 0.5f * size * static_cast<float>(char_count(text));
 }
 float fake_baseline(const void*, MathFace, float size, std::string_view) { return 0.8f * size; }
-float fake_overhang(const void*, MathFace, float size, std::string_view text) {
-    return !text.empty() && text.back() == 'f' ? 0.15f * size : 0.0f;
+MathOverhang fake_overhang(const void*, MathFace, float size, std::string_view text) {
+    if (text.empty()) return {};
+    return {text.front() == 'f' ? 0.06f * size : 0.0f, text.back() == 'f' ? 0.15f * size : 0.0f};
 }
 
 const MathEnv kEnv{MathFonts{nullptr, fake_width, fake_baseline, nullptr, fake_overhang}, IM_COL32(1, 2, 3, 255),
@@ -211,14 +213,15 @@ const MathText& nth_text(const MathBox& box, std::string_view text, int n) {
     throw std::runtime_error("no text item " + std::string(text));
 }
 
-// Where a text's ink ends on the right.
+// Where a text's ink starts and ends.
+float ink_left(const MathText& t) { return t.pos.x - fake_overhang(nullptr, MathFace::Math, t.size, t.text).left; }
 float ink_right(const MathText& t) {
     return t.pos.x + fake_width(nullptr, MathFace::Math, t.size, t.text) +
-           fake_overhang(nullptr, MathFace::Math, t.size, t.text);
+           fake_overhang(nullptr, MathFace::Math, t.size, t.text).right;
 }
 
 // Neighbours in formulas of the procedure data: the space from the ink of
-// one text to the next text (which has no ink before its origin here).
+// one text to the ink of the next.
 TEST(MathLayout, NeighboursKeepTheirInkApart) {
     struct Case {
         const char* tree;
@@ -231,12 +234,16 @@ TEST(MathLayout, NeighboursKeepTheirInkApart) {
     const char* const area = R"J(["g", [["_", ["i", "K"], ["g", [["i", "f"]]]], ["_", ["i", "K"], ["g", [["i", "u"]]]], ["_", ["i", "B"], ["g", [["i", "m"]]]], ["i", "f"], ["i", "J"]]])J";
     const char* const d_prime = R"J(["^", ["i", "D"], ["g", [["r", "′"], ["n", "2"]]]])J";
     const Case cases[] = {
-        // K_f K_u B_m f J: a subscript's ink, then the space after scripts;
-        // an f's ink ends where the next letter starts.
+        // K_f K_u B_m f J: a subscript's ink, then the space after scripts,
+        // then the ink of the next letter; an f's ink ends where the next
+        // letter starts.
         {area, "f", 0, "K", 1, 0.04f, 0.04f},
         {area, "u", 0, "B", 0, 0.04f, 0.04f},
         {area, "m", 0, "f", 1, 0.04f, 0.04f},
         {area, "f", 1, "J", 0, 0.0f, 0.0f},
+        {R"J(["g", [["_", ["i", "t"], ["i", "d"]], ["_", ["i", "f"], ["i", "s"]]]])J", "d", 0, "f", 0, 0.04f, 0.04f},
+        // Without a subscript before it, an f's foot may reach under the letter before.
+        {R"J(["g", [["i", "L"], ["i", "f"]]])J", "L", 0, "f", 0, -0.06f, -0.06f},
         {R"J(["d", "(", ")", ["g", [["i", "L"], ["i", "f"]]]])J", "f", 0, ")", 0, 0.04f, 0.04f},
         // A prime against its letter, also after an f's ink.
         {d_prime, "D", 0, "′", 0, 0.04f, 0.04f},
@@ -259,7 +266,7 @@ TEST(MathLayout, NeighboursKeepTheirInkApart) {
     constexpr float kTolerance = 1e-3f;
     for (const Case& c : cases) {
         const MathBox b = lay(c.tree);
-        const float gap = nth_text(b, c.right, c.right_n).pos.x - ink_right(nth_text(b, c.left, c.left_n));
+        const float gap = ink_left(nth_text(b, c.right, c.right_n)) - ink_right(nth_text(b, c.left, c.left_n));
         EXPECT_GE(gap, c.min_gap * kS - kTolerance) << c.tree << ": " << c.left << " to " << c.right;
         EXPECT_LE(gap, c.max_gap * kS + kTolerance) << c.tree << ": " << c.left << " to " << c.right;
     }
