@@ -32,14 +32,14 @@ std::optional<char32_t> single_char(std::string_view text) {
     return c;
 }
 
-// "cos", "sin", "degrees", "Re": at least two characters, each an ASCII letter
-// or an Alphabetic one.
+// An ASCII letter or an Alphabetic one.
+bool is_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || unicode_alphabetic(c); }
+
+// "cos", "sin", "degrees", "Re": at least two characters, each a letter.
 bool is_word(std::string_view text) {
     size_t count = 0;
     for (size_t i = 0; i < text.size();) {
-        const char32_t c = utf8_decode_at(text, i);
-        const bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-        if (!ascii_letter && !unicode_alphabetic(c)) return false;
+        if (!is_letter(utf8_decode_at(text, i))) return false;
         ++count;
     }
     return count >= 2;
@@ -74,8 +74,7 @@ bool is_spaced_after_word(const JsonValue& node) {
     const std::string_view text = text_arg(node, 1);
     if (tag != "r" || text.empty()) return false;
     size_t i = 0;
-    const char32_t c = utf8_decode_at(text, i);
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || unicode_alphabetic(c);
+    return is_letter(utf8_decode_at(text, i));
 }
 
 MathBox empty_box(float width) {
