@@ -51,14 +51,24 @@ std::optional<std::string> check_formula(const JsonValue& tree);
 // proportional face for prose ("t").
 enum class MathFace : uint8_t { Math, MathIt, MathBf, Prose };
 
+// How far the ink of a text reaches out of its advance box: before its
+// origin (its first glyph) and past its advance width (its last glyph); 0
+// where it stays inside. The slanted italic f reaches out on both sides.
+struct MathOverhang {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
 // What the layout asks of the fonts: the advance width of a one-line text at
 // a size, and how far below the text's top its baseline lies. `font` gives
-// the ImFont a text item is painted with (none for metrics without fonts).
+// the ImFont a text item is painted with (none for metrics without fonts);
+// `overhang` the text's ink outside its advance box (none: always 0).
 struct MathFonts {
     const void* self = nullptr;
     float (*text_width)(const void* self, MathFace face, float size, std::string_view text) = nullptr;
     float (*baseline)(const void* self, MathFace face, float size, std::string_view text) = nullptr;
     ImFont* (*font)(const void* self, MathFace face) = nullptr;
+    MathOverhang (*overhang)(const void* self, MathFace face, float size, std::string_view text) = nullptr;
 };
 
 // Metrics of the installed fonts (the AppFonts must outlive the result).
@@ -101,6 +111,7 @@ struct MathBox {
     float ascent = 0.0f;   // extent above the baseline
     float descent = 0.0f;  // extent below the baseline
     bool italic_single = false;  // the box of an "i" node of one character
+    MathOverhang overhang;       // ink before the origin and past the width
 };
 
 // The style passed down a tree.
@@ -129,9 +140,12 @@ JsonValue group_node(std::vector<JsonValue> nodes);
 // Lays out a node (nullptr or a value that is not a node: an empty box).
 MathBox layout_node(const MathEnv& env, const JsonValue* node, MathStyle style);
 // One text in a face: one Text item at (0, -baseline); ascent 0.74 or 0.54
-// em, descent 0.22 or 0.02 em by the characters of the text.
+// em, descent 0.22 or 0.02 em by the characters of the text; its overhang
+// from the fonts.
 MathBox layout_text_run(const MathFonts& fonts, std::string_view text, MathFace face, float size, ImU32 colour);
-// A group's nodes side by side with operator, punctuation and word spacing.
+// A group's nodes side by side with operator, punctuation and word spacing;
+// an item's ink past its width is cleared before the next item, and after a
+// subscript the next item's ink before its origin is cleared too.
 MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathStyle style);
 // A base with an optional subscript and superscript (primes set first).
 MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValue* sub, const JsonValue* sup,

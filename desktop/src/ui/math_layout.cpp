@@ -32,14 +32,14 @@ std::optional<char32_t> single_char(std::string_view text) {
     return c;
 }
 
-// "cos", "sin", "degrees", "Re": at least two characters, each an ASCII letter
-// or an Alphabetic one.
+// An ASCII letter or an Alphabetic one.
+bool is_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || unicode_alphabetic(c); }
+
+// "cos", "sin", "degrees", "Re": at least two characters, each a letter.
 bool is_word(std::string_view text) {
     size_t count = 0;
     for (size_t i = 0; i < text.size();) {
-        const char32_t c = utf8_decode_at(text, i);
-        const bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-        if (!ascii_letter && !unicode_alphabetic(c)) return false;
+        if (!is_letter(utf8_decode_at(text, i))) return false;
         ++count;
     }
     return count >= 2;
@@ -49,6 +49,32 @@ bool is_word(std::string_view text) {
 bool is_atom_kind(std::string_view kind) {
     return kind == "close" || kind == "^_" || kind == "^" || kind == "_" || kind == "a" || kind == "d" ||
            kind == "f" || kind == "g" || kind == "i" || kind == "k" || kind == "n" || kind == "q";
+}
+
+// What is spaced like a word: a word, a big or named operator ("L"), and
+// either of them with scripts ("sin⁻¹", "∑ with its limits").
+bool is_word_like(const JsonValue& node) {
+    const std::string_view tag = node_tag(node);
+    if (tag == "r") return is_word(text_arg(node, 1));
+    if (tag == "L") return true;
+    if (tag == "_" || tag == "^" || tag == "^_") {
+        const JsonValue* base = node_arg(node, 1);
+        return base != nullptr && is_node(*base) && is_word_like(*base);
+    }
+    return false;
+}
+
+// A node a word keeps a thin space from: an atom, or upright text that starts
+// with a letter (another word, or a symbol such as "Δ" in "sinh Δ"); never a
+// bracket.
+bool is_spaced_after_word(const JsonValue& node) {
+    if (!is_node(node)) return false;
+    const std::string_view tag = node_tag(node);
+    if (is_atom_kind(tag)) return true;
+    const std::string_view text = text_arg(node, 1);
+    if (tag != "r" || text.empty()) return false;
+    size_t i = 0;
+    return is_letter(utf8_decode_at(text, i));
 }
 
 MathBox empty_box(float width) {
@@ -143,6 +169,10 @@ MathBox layout_text_run(const MathFonts& fonts, std::string_view text, MathFace 
     }
     box.ascent = (tall ? 0.74f : 0.54f) * size;
     box.descent = (deep ? 0.22f : 0.02f) * size;
+    if (!text.empty() && fonts.overhang != nullptr) {
+        const MathOverhang o = fonts.overhang(fonts.self, face, size, text);
+        box.overhang = {std::fmax(o.left, 0.0f), std::fmax(o.right, 0.0f)};
+    }
     MathText item;
     item.pos = ImVec2(0.0f, -b);
     item.text = std::string(text);
@@ -217,14 +247,19 @@ MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathSty
     const float w = style.size;
     const bool full = w >= 0.99f * style.base_size || style.display;
     const float thin = 0.2f * w;
-    const float after_punct = 0.17f * w;
+    // At full size a comma mostly parts two formulas ("a = b, c = d") and
+    // takes a word's space; in scripts it parts indices ("L,max").
+    const float after_punct = (full ? 0.3f : 0.17f) * w;
 
     MathBox row;
     float x = 0.0f;
+    float overhang = 0.0f;  // past the item placed last: the next item clears it
+    bool spaced = false;    // a word's thin space follows the item placed last
     std::string_view prev;  // empty: no item yet
     for (size_t i = 0; i < nodes.size(); ++i) {
         const JsonValue& item = nodes[i];
         if (!is_node(item)) continue;
+        x += overhang;
         const std::string_view tag = node_tag(item);
         const std::string_view text = text_arg(item, 1);
         if (tag == "o") {
@@ -236,21 +271,28 @@ MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathSty
             if (!full) f *= 0.6f;
             MathBox op = layout_text_run(env.fonts, text, MathFace::Math, w, env.colour);
             const float op_width = op.width;
+            overhang = op.overhang.right;
+            if (x == 0.0f && f == 0.0f) row.overhang.left = op.overhang.left;
             place_box(row, std::move(op), x + f, 0.0f);
             x += f + op_width + f;
             prev = "o";
+            spaced = false;
             continue;
         }
-        const bool word = tag == "r" && is_word(text);
-        if (word && is_atom_kind(prev)) x += thin;
+        const bool word = is_word_like(item);
+        if (word && is_atom_kind(prev) && !spaced) x += thin;
         MathBox box = layout_node(env, &item, style);
+        // A subscript sits low at the right, where a slanted letter's foot
+        // (the tail of an f) reaches back: keep them apart.
+        if (prev == "_" || prev == "^_") x += box.overhang.left;
+        if (x == 0.0f) row.overhang.left = box.overhang.left;
         const float box_width = box.width;
+        overhang = box.overhang.right;
         place_box(row, std::move(box), x, 0.0f);
         x += box_width;
         if (tag == "p") x += after_punct;
-        if (word && i + 1 < nodes.size() && is_node(nodes[i + 1]) && is_atom_kind(node_tag(nodes[i + 1]))) {
-            x += thin;
-        }
+        spaced = word && i + 1 < nodes.size() && is_spaced_after_word(nodes[i + 1]);
+        if (spaced) x += thin;
         if (tag == "r" && (text == "(" || text == "[" || text == "{")) {
             prev = "open";
         } else if (tag == "r" && (text == ")" || text == "]" || text == "}")) {
@@ -261,6 +303,7 @@ MathBox layout_row(const MathEnv& env, std::span<const JsonValue> nodes, MathSty
     }
     row.width = x;
     row.italic_single = false;
+    row.overhang.right = overhang;
     return row;
 }
 
@@ -276,14 +319,17 @@ MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValu
     bool italic = base_box.italic_single;
     const float base_ascent = base_box.ascent;
     const float base_descent = base_box.descent;
+    float ink_right = w_base + base_box.overhang.right;  // rightmost ink of the base (and prime)
+    out.overhang.left = base_box.overhang.left;
     place_box(out, std::move(base_box), 0.0f, 0.0f);
 
-    // Primes at the start of the superscript sit right after the base.
+    // Primes at the start of the superscript sit right after the base's ink.
     std::optional<JsonValue> rest_of_sup;
     if (std::optional<PrimeSplit> split = split_prime(sup)) {
         MathBox prime = layout_text_run(env.fonts, split->prime, MathFace::Math, 0.92f * s, env.colour);
-        const float px = w_base + (italic ? 0.17f : 0.04f) * s;
+        const float px = ink_right + 0.04f * s;
         const float prime_width = prime.width;
+        ink_right = px + prime_width + prime.overhang.right;
         place_box(out, std::move(prime), px, -0.06f * s);
         w_base = px + prime_width;
         rest_of_sup = std::move(split->rest);
@@ -292,6 +338,7 @@ MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValu
         if (sub == nullptr && sup == nullptr) {
             out.width = w_base;
             out.italic_single = false;
+            out.overhang.right = ink_right - w_base;
             return out;
         }
     }
@@ -315,18 +362,21 @@ MathBox layout_scripts(const MathEnv& env, const JsonValue* base, const JsonValu
         }
     }
 
+    // The scripts' widths count their ink, so that the space after them
+    // parts a subscript f from the letter that follows.
     const float sup_kern = (italic ? 0.06f : 0.02f) * s;
     float n = 0.0f;
     if (sup_box) {
-        n = std::fmax(n, sup_kern + sup_box->width);
+        n = std::fmax(n, sup_kern + sup_box->width + sup_box->overhang.right);
         place_box(out, std::move(*sup_box), w_base + sup_kern, -u);
     }
     if (sub_box) {
-        n = std::fmax(n, 0.02f * s + sub_box->width);
+        n = std::fmax(n, 0.02f * s + sub_box->width + sub_box->overhang.right);
         place_box(out, std::move(*sub_box), w_base + 0.02f * s, shift);
     }
     out.width = w_base + n + 0.04f * s;
     out.italic_single = false;
+    out.overhang.right = std::fmax(ink_right - out.width, 0.0f);
     return out;
 }
 
@@ -359,6 +409,9 @@ MathBox layout_fraction(const MathEnv& env, const JsonValue* num, const JsonValu
 MathBox layout_root(const MathEnv& env, const JsonValue* radicand, const JsonValue* index, MathStyle style) {
     const float s = style.size;
     const float b = style.base_size;
+    // The sign starts a little right of the box's edge, so that its stroke
+    // clears the letter before it (the R of "R√x").
+    const float lead = 0.08f * s;
     MathBox rb = layout_node(env, radicand, style);
     const float wr = rb.width;
     const float u = 0.62f * s;
@@ -373,9 +426,10 @@ MathBox layout_root(const MathEnv& env, const JsonValue* radicand, const JsonVal
         MathBox ib = layout_node(env, index, is);
         const float iw = ib.width;
         const float iy = -(0.1f * s + 0.15f * d + ib.descent);
-        place_box(out, std::move(ib), 0.0f, iy);
+        place_box(out, std::move(ib), lead, iy);
         g = std::fmax(iw - 0.35f * u, 0.0f);
     }
+    g += lead;
     const float stroke = std::fmax(0.06f * s, 1.0f);
     push_item(out, MathPolyline{{ImVec2(g, -0.3f * d), ImVec2(g + 0.18f * u, -0.4f * d), ImVec2(g + 0.48f * u, v),
                                  ImVec2(g + u, -d), ImVec2(g + u + wr + 0.1f * s, -d)},

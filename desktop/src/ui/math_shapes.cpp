@@ -116,7 +116,7 @@ MathBox layout_delimited(const MathFonts& fonts, ImU32 colour, std::string_view 
     MathBox right = side(close);
     const float gap = (tall ? 0.1f : 0.04f) * s;
     const float wl = left.width;
-    const float wb = body.width;
+    const float wb = body.width + body.overhang.right;  // the closing clears the body's ink
     const float wr = right.width;
 
     MathBox out;
@@ -203,6 +203,7 @@ MathBox layout_accent(const MathEnv& env, std::string_view name, const JsonValue
     const float ab = bb.ascent;
     const float db = bb.descent;
     const bool italic = bb.italic_single;
+    const MathOverhang overhang = bb.overhang;
 
     const float o = 0.1f * g + ab;  // the accent's foot line lies at y = -o
     const float r = std::fmax(0.05f * g, 1.0f);
@@ -241,6 +242,7 @@ MathBox layout_accent(const MathEnv& env, std::string_view name, const JsonValue
     out.ascent = std::fmax(ab, 0.22f * g + o);
     out.descent = db;
     out.italic_single = false;
+    out.overhang = overhang;
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "math_nodes.hpp"
 #include "num.hpp"
+#include "utf8.hpp"
 
 #include <imgui_internal.h>
 
@@ -41,6 +42,24 @@ float imgui_baseline(const void* self, MathFace face, float size, std::string_vi
 }
 
 ImFont* imgui_font(const void* self, MathFace face) { return face_font(*static_cast<const AppFonts*>(self), face); }
+
+// The first glyph's ink left of its origin and the last glyph's right of its
+// advance, from the glyphs' bitmap edges (so to within a pixel of the bake).
+MathOverhang imgui_overhang(const void* self, MathFace face, float size, std::string_view text) {
+    const ImFont* font = face_font(*static_cast<const AppFonts*>(self), face);
+    auto glyph = [&](char32_t c) -> const ImFontGlyph* {
+        return c > 0 && c <= 0xFFFF ? font->FindGlyph(static_cast<ImWchar>(c)) : nullptr;
+    };
+    size_t i = 0;
+    const char32_t first = text.empty() ? 0 : utf8_decode_at(text, i);
+    char32_t last = first;
+    while (i < text.size()) last = utf8_decode_at(text, i);
+    const float scale = size / font->FontSize;
+    MathOverhang o;
+    if (const ImFontGlyph* g = glyph(first)) o.left = std::fmax(-g->X0, 0.0f) * scale;
+    if (const ImFontGlyph* g = glyph(last)) o.right = std::fmax(g->X1 - g->AdvanceX, 0.0f) * scale;
+    return o;
+}
 
 MathBox layout_display(const MathFonts& fonts, const JsonValue& tree, float size, ImU32 colour) {
     const MathEnv env{fonts, colour, colour};
@@ -104,7 +123,7 @@ void eq_runs_ui(const AppFonts& fonts, std::span<const EqRun> eq, ImU32 colour) 
 }  // namespace
 
 MathFonts math_fonts(const AppFonts& fonts) {
-    return MathFonts{&fonts, imgui_text_width, imgui_baseline, imgui_font};
+    return MathFonts{&fonts, imgui_text_width, imgui_baseline, imgui_font, imgui_overhang};
 }
 
 TypesetResult typeset_formula(const MathFonts& fonts, const JsonValue& tree, float size) {

@@ -121,6 +121,27 @@ TEST_F(MathFonts, TypesetFormulaAnswers) {
     EXPECT_EQ(f32_plain_text(21.0f), "21");
 }
 
+// The slanted italic f reaches out of its advance box on both sides; D, and
+// upright digits and commas, stay inside theirs (to within the bake's pixel).
+TEST_F(MathFonts, InkOverhangOfTheOuterGlyphs) {
+    const qv::MathFonts metrics = math_fonts(*fonts_);
+    auto overhang = [&](MathFace face, std::string_view text) {
+        const MathOverhang o = metrics.overhang(metrics.self, face, 21.0f, text);
+        return MathOverhang{o.left / 21.0f, o.right / 21.0f};  // in ems
+    };
+    constexpr float kPixel = 1.0f / kMathBakeSize + 1e-6f;
+    EXPECT_GT(overhang(MathFace::MathIt, "f").right, 0.1f);
+    EXPECT_GT(overhang(MathFace::MathIt, "f").left, 0.03f);
+    EXPECT_GT(overhang(MathFace::MathIt, "Df").right, 0.1f);
+    EXPECT_LT(overhang(MathFace::MathIt, "Df").left, kPixel);
+    EXPECT_LT(overhang(MathFace::MathIt, "fD").right, kPixel);
+    EXPECT_GT(overhang(MathFace::MathIt, "fD").left, 0.03f);
+    EXPECT_EQ(overhang(MathFace::Math, "2").left, 0.0f);
+    EXPECT_EQ(overhang(MathFace::Math, "2").right, 0.0f);
+    EXPECT_EQ(overhang(MathFace::Math, ",").right, 0.0f);
+    EXPECT_EQ(overhang(MathFace::MathIt, "").right, 0.0f);
+}
+
 // Every "math" tree and every non-null "cond_math" entry of the procedure
 // data passes the check and typesets to a finite, non-empty box.
 TEST_F(MathFonts, EveryFormulaOfTheDataTypesets) {

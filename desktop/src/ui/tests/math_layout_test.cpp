@@ -1,6 +1,8 @@
 // Formula layout against fixed metrics: every text is 0.5 em wide per
 // character and hangs its baseline 0.8 em below its top, so the ratios of the
-// layout show through exactly.
+// layout show through exactly. A text ending in "f" has ink reaching 0.15 em
+// past its width, and one starting with "f" 0.06 em before its origin, as the
+// slanted italic f does.
 #include "math.hpp"
 
 #include "utf8.hpp"
@@ -16,8 +18,12 @@ float fake_width(const void*, MathFace, float size, std::string_view text) {
     return 0.5f * size * static_cast<float>(char_count(text));
 }
 float fake_baseline(const void*, MathFace, float size, std::string_view) { return 0.8f * size; }
+MathOverhang fake_overhang(const void*, MathFace, float size, std::string_view text) {
+    if (text.empty()) return {};
+    return {text.front() == 'f' ? 0.06f * size : 0.0f, text.back() == 'f' ? 0.15f * size : 0.0f};
+}
 
-const MathEnv kEnv{MathFonts{nullptr, fake_width, fake_baseline, nullptr}, IM_COL32(1, 2, 3, 255),
+const MathEnv kEnv{MathFonts{nullptr, fake_width, fake_baseline, nullptr, fake_overhang}, IM_COL32(1, 2, 3, 255),
                    IM_COL32(4, 5, 6, 255)};
 constexpr float kS = 20.0f;
 const MathStyle kDisplay{kS, kS, true};
@@ -103,7 +109,7 @@ TEST(MathLayout, RowSpacing) {
         {R"J(["g", [["i", "a"], ["o", "−"], ["i", "b"]]])J", kDisplay, 3 * a + 2 * 0.22f * kS},
         {R"J(["g", [["o", "−"], ["i", "b"]]])J", kDisplay, 2 * a},
         {R"J(["g", [["r", "("], ["o", "−"], ["i", "b"]]])J", kDisplay, 3 * a},
-        {R"J(["g", [["p", ","], ["o", "+"], ["i", "b"]]])J", kDisplay, 3 * a + 0.17f * kS},
+        {R"J(["g", [["p", ","], ["o", "+"], ["i", "b"]]])J", kDisplay, 3 * a + 0.3f * kS},
         {R"J(["g", [["o", "="], ["o", "−"], ["i", "b"]]])J", kDisplay, 3 * a + 2 * 0.28f * kS},
         // Relations and longer texts: always 0.28 em.
         {R"J(["g", [["i", "a"], ["o", "="], ["i", "b"]]])J", kDisplay, 3 * a + 2 * 0.28f * kS},
@@ -118,9 +124,20 @@ TEST(MathLayout, RowSpacing) {
         {R"J(["g", [["r", ")"], ["r", "sin"]]])J", kDisplay, 4 * a + 0.2f * kS},
         {R"J(["g", [["i", "x"], ["r", "half-bridge"]]])J", kDisplay, 12 * a},
         {R"J(["g", [["i", "x"], ["r", "Ωm"], ["n", "2"]]])J", kDisplay, 4 * a + 2 * 0.2f * kS},
-        // Punctuation is followed by 0.17 em inside a group, bare alone.
-        {R"J(["g", [["i", "a"], ["p", ","], ["i", "b"]]])J", kDisplay, 3 * a + 0.17f * kS},
+        // Before a letter in upright text, and once between two words.
+        {R"J(["g", [["r", "sinh"], ["r", "Δ"]]])J", kDisplay, 5 * a + 0.2f * kS},
+        {R"J(["g", [["r", "sin"], ["r", "cos"]]])J", kDisplay, 6 * a + 0.2f * kS},
+        {R"J(["g", [["^", ["r", "sin"], ["n", "2"]], ["r", "cos"]]])J", kDisplay,
+         6 * a + 0.02f * kS + 0.5f * kSS + 0.04f * kS + 0.2f * kS},
+        // Punctuation is followed by 0.3 em inside a full-size group, 0.17 em
+        // in a smaller one, and is bare alone.
+        {R"J(["g", [["i", "a"], ["p", ","], ["i", "b"]]])J", kDisplay, 3 * a + 0.3f * kS},
+        {R"J(["g", [["i", "a"], ["p", ","], ["i", "b"]]])J", kText, 3 * a + 0.3f * kS},
+        {R"J(["g", [["i", "a"], ["p", ","], ["i", "b"]]])J", MathStyle{kSS, kS, false}, 3 * 0.5f * kSS + 0.17f * kSS},
         {R"J(["p", ","])J", kDisplay, a},
+        // The ink of an italic f is cleared before the next item, also at the row's end.
+        {R"J(["g", [["i", "f"], ["i", "J"]]])J", kDisplay, 2 * a + 0.15f * kS},
+        {R"J(["g", [["i", "J"], ["i", "f"]]])J", kDisplay, 2 * a},
         // Spaces, also negative ones; items that are not nodes are skipped.
         {R"J(["g", [["i", "a"], ["s", -0.5], ["i", "b"]]])J", kDisplay, 2 * a - 0.5f * kS},
         {R"J(["g", [["i", "a"], ["s", 0.25], 7, ["i", "b"]]])J", kDisplay, 2 * a + 0.25f * kS},
@@ -168,23 +185,91 @@ TEST(MathLayout, ScriptsAndPrimes) {
     const MathBox apart = lay(R"J(["^_", ["i", "x"], ["f", ["n", "1"], ["n", "2"]], ["f", ["n", "1"], ["i", "y"]]])J");
     EXPECT_FALSE(apart.items.empty());
 
-    // D′²: the prime at 0.92 size after the italic kern, then the 2 with the plain kern.
+    // D′²: the prime at 0.92 size 0.04 em after the letter's ink, then the 2
+    // with the plain kern (the italic kern is used up by the prime).
     const MathBox prime = lay(R"J(["^", ["i", "D"], ["g", [["r", "′"], ["g", [["n", "2"]]]]]])J");
     const MathText& p = text_item(prime, "′");
     EXPECT_FLOAT_EQ(p.size, 0.92f * kS);
-    EXPECT_FLOAT_EQ(p.pos.x, 0.5f * kS + 0.17f * kS);
+    EXPECT_FLOAT_EQ(p.pos.x, 0.5f * kS + 0.04f * kS);
     EXPECT_FLOAT_EQ(p.pos.y, -0.06f * kS - 0.8f * (0.92f * kS));
-    const float after_prime = 0.5f * kS + 0.17f * kS + 0.5f * (0.92f * kS);
+    const float after_prime = 0.5f * kS + 0.04f * kS + 0.5f * (0.92f * kS);
     EXPECT_FLOAT_EQ(text_item(prime, "2").pos.x, after_prime + 0.02f * kS);
     EXPECT_FLOAT_EQ(prime.width, after_prime + 0.02f * kS + 0.5f * kSS + 0.04f * kS);
-    // A prime alone ends the box right after it.
+    // A prime alone ends the box right after it; an f's ink pushes it right.
     const MathBox f2 = lay(R"J(["^", ["i", "f"], ["r", "″"]])J");
-    EXPECT_FLOAT_EQ(f2.width, 0.5f * kS + 0.17f * kS + 0.5f * (0.92f * kS));
+    EXPECT_FLOAT_EQ(f2.width, 0.5f * kS + 0.15f * kS + 0.04f * kS + 0.5f * (0.92f * kS));
     // A subscript on a big operator is its lower limit.
     const MathBox sum_sub = lay(R"J(["_", ["L", "∑", null, null], ["i", "k"]])J");
     const MathBox sum_lim = lay(R"J(["L", "∑", ["i", "k"], null])J");
     EXPECT_FLOAT_EQ(sum_sub.width, sum_lim.width);
     EXPECT_FLOAT_EQ(sum_sub.descent, sum_lim.descent);
+}
+
+// The nth (from 0) text item with this text, in the order of placing.
+const MathText& nth_text(const MathBox& box, std::string_view text, int n) {
+    for (const MathText* t : all<MathText>(box)) {
+        if (t->text == text && n-- == 0) return *t;
+    }
+    throw std::runtime_error("no text item " + std::string(text));
+}
+
+// Where a text's ink starts and ends.
+float ink_left(const MathText& t) { return t.pos.x - fake_overhang(nullptr, MathFace::Math, t.size, t.text).left; }
+float ink_right(const MathText& t) {
+    return t.pos.x + fake_width(nullptr, MathFace::Math, t.size, t.text) +
+           fake_overhang(nullptr, MathFace::Math, t.size, t.text).right;
+}
+
+// Neighbours in formulas of the procedure data: the space from the ink of
+// one text to the ink of the next.
+TEST(MathLayout, NeighboursKeepTheirInkApart) {
+    struct Case {
+        const char* tree;
+        const char* left;
+        int left_n;
+        const char* right;
+        int right_n;
+        float min_gap, max_gap;  // in ems of the formula
+    };
+    const char* const area = R"J(["g", [["_", ["i", "K"], ["g", [["i", "f"]]]], ["_", ["i", "K"], ["g", [["i", "u"]]]], ["_", ["i", "B"], ["g", [["i", "m"]]]], ["i", "f"], ["i", "J"]]])J";
+    const char* const d_prime = R"J(["^", ["i", "D"], ["g", [["r", "′"], ["n", "2"]]]])J";
+    const Case cases[] = {
+        // K_f K_u B_m f J: a subscript's ink, then the space after scripts,
+        // then the ink of the next letter; an f's ink ends where the next
+        // letter starts.
+        {area, "f", 0, "K", 1, 0.04f, 0.04f},
+        {area, "u", 0, "B", 0, 0.04f, 0.04f},
+        {area, "m", 0, "f", 1, 0.04f, 0.04f},
+        {area, "f", 1, "J", 0, 0.0f, 0.0f},
+        {R"J(["g", [["_", ["i", "t"], ["i", "d"]], ["_", ["i", "f"], ["i", "s"]]]])J", "d", 0, "f", 0, 0.04f, 0.04f},
+        // Without a subscript before it, an f's foot may reach under the letter before.
+        {R"J(["g", [["i", "L"], ["i", "f"]]])J", "L", 0, "f", 0, -0.06f, -0.06f},
+        {R"J(["d", "(", ")", ["g", [["i", "L"], ["i", "f"]]]])J", "f", 0, ")", 0, 0.04f, 0.04f},
+        // A prime against its letter, also after an f's ink.
+        {d_prime, "D", 0, "′", 0, 0.04f, 0.04f},
+        {d_prime, "′", 0, "2", 0, 0.02f, 0.02f},
+        {R"J(["^", ["i", "f"], ["r", "″"]])J", "f", 0, "″", 0, 0.04f, 0.04f},
+        // A comma between two formulas is followed by a space; in a subscript by less.
+        {R"J(["g", [["_", ["i", "V"], ["g", [["r", "in"]]]], ["p", ","], ["_", ["i", "ω"], ["g", [["n", "0"]]]], ["o", "="], ["i", "R"]]])J",
+         ",", 0, "ω", 0, 0.3f, 0.3f},
+        {R"J(["_", ["i", "I"], ["g", [["i", "L"], ["p", ","], ["r", "max/min"]]]])J", ",", 0, "max/min", 0,
+         0.17f * 0.71f, 0.17f * 0.71f},
+        // Words and big operators keep a thin space from their neighbours.
+        {R"J(["g", [["r", "sinh"], ["r", "Δ"]]])J", "sinh", 0, "Δ", 0, 0.2f, 0.2f},
+        {R"J(["g", [["_", ["i", "R"], ["g", [["r", "sa"]]]], ["L", "∑", ["g", [["i", "k"]]], null], ["_", ["i", "P"], ["g", [["i", "k"]]]]]])J",
+         "sa", 0, "∑", 0, 0.24f, 0.24f},
+        {R"J(["g", [["_", ["i", "R"], ["g", [["r", "sa"]]]], ["L", "∑", ["g", [["i", "k"]]], null], ["_", ["i", "P"], ["g", [["i", "k"]]]]]])J",
+         "∑", 0, "P", 0, 0.3f, 0.3f},
+        {R"J(["g", [["f", ["g", [["n", "1"]]], ["g", [["i", "ω"]]]], ["^", ["r", "sin"], ["g", [["o", "−"], ["n", "1"]]]], ["d", "(", ")", ["g", [["i", "x"]]]]]])J",
+         "ω", 0, "sin", 0, 0.32f, 0.32f},
+    };
+    constexpr float kTolerance = 1e-3f;
+    for (const Case& c : cases) {
+        const MathBox b = lay(c.tree);
+        const float gap = ink_left(nth_text(b, c.right, c.right_n)) - ink_right(nth_text(b, c.left, c.left_n));
+        EXPECT_GE(gap, c.min_gap * kS - kTolerance) << c.tree << ": " << c.left << " to " << c.right;
+        EXPECT_LE(gap, c.max_gap * kS + kTolerance) << c.tree << ": " << c.left << " to " << c.right;
+    }
 }
 
 TEST(MathLayout, Fractions) {
@@ -227,20 +312,24 @@ TEST(MathLayout, Roots) {
     const float u = 0.62f * kS;
     const float d = 0.54f * kS + 0.16f * kS;
     const float v = 0.02f * kS + 0.04f * kS;
+    const float lead = 0.08f * kS;
     const auto lines = all<MathPolyline>(r);
     ASSERT_EQ(lines.size(), 1u);
     const std::vector<ImVec2>& p = lines[0]->points;
     ASSERT_EQ(p.size(), 5u);
     EXPECT_FLOAT_EQ(lines[0]->width, 0.06f * kS);
+    // The sign's stroke stays clear of the box's left edge (of the R in "R√x").
+    EXPECT_FLOAT_EQ(p[0].x, lead);
+    EXPECT_GT(p[0].x - lines[0]->width / 2, 0.0f);
     EXPECT_FLOAT_EQ(p[0].y, -0.3f * d);
-    EXPECT_FLOAT_EQ(p[1].x, 0.18f * u);
-    EXPECT_FLOAT_EQ(p[2].x, 0.48f * u);
+    EXPECT_FLOAT_EQ(p[1].x, lead + 0.18f * u);
+    EXPECT_FLOAT_EQ(p[2].x, lead + 0.48f * u);
     EXPECT_FLOAT_EQ(p[2].y, v);
-    EXPECT_FLOAT_EQ(p[3].x, u);
+    EXPECT_FLOAT_EQ(p[3].x, lead + u);
     EXPECT_FLOAT_EQ(p[3].y, -d);
-    EXPECT_FLOAT_EQ(p[4].x, u + 0.5f * kS + 0.1f * kS);
-    EXPECT_FLOAT_EQ(text_item(r, "x").pos.x, u + 0.05f * kS);
-    EXPECT_FLOAT_EQ(r.width, u + 0.5f * kS + 0.16f * kS);
+    EXPECT_FLOAT_EQ(p[4].x, lead + u + 0.5f * kS + 0.1f * kS);
+    EXPECT_FLOAT_EQ(text_item(r, "x").pos.x, lead + u + 0.05f * kS);
+    EXPECT_FLOAT_EQ(r.width, lead + u + 0.5f * kS + 0.16f * kS);
     EXPECT_FLOAT_EQ(r.ascent, d + 0.06f * kS);
     EXPECT_FLOAT_EQ(r.descent, v);
 
@@ -249,9 +338,9 @@ TEST(MathLayout, Roots) {
     const float is = std::fmax(0.71f * kSS, 0.5f * kS);
     const MathText& three = text_item(idx, "123");
     EXPECT_FLOAT_EQ(three.size, is);
-    EXPECT_FLOAT_EQ(three.pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(three.pos.x, lead);
     EXPECT_FLOAT_EQ(three.pos.y, -(0.1f * kS + 0.15f * d + 0.02f * is) - 0.8f * is);
-    const float g = 1.5f * is - 0.35f * u;
+    const float g = lead + 1.5f * is - 0.35f * u;
     EXPECT_FLOAT_EQ(all<MathPolyline>(idx)[0]->points[0].x, g);
     EXPECT_FLOAT_EQ(idx.width, g + u + 0.5f * kS + 0.16f * kS);
 }

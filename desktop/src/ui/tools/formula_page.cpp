@@ -4,7 +4,8 @@
 //   formula-page [out.png] [procedure data directory] [--all]
 //
 // With --all the page instead shows every capability of the procedure data:
-// its formula in the formula box (900 px wide) and its conditions.
+// its formula in the formula box (900 px wide) and its conditions, on a dark
+// card and on a light one.
 //
 // The page shows, on a dark card and on a light one: pe_buck_ccm's equation
 // as stored in the index document, a nested fraction, a root with an
@@ -143,10 +144,10 @@ std::vector<Capability> all_capabilities(const std::filesystem::path& dir) {
     return caps;
 }
 
-void draw_gallery(const qv::AppFonts& fonts, const std::vector<Capability>& caps) {
-    const Theme& theme = kLight;
+void draw_gallery(const qv::AppFonts& fonts, const Theme& theme, const std::vector<Capability>& caps) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, theme.card);
-    ImGui::BeginChild("gallery", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::BeginChild(&theme == &kDark ? "dark gallery" : "light gallery", ImVec2(0, 0), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 3));
     for (const Capability& cap : caps) {
         caption(fonts, theme, cap.key);
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
     io.IniFilename = nullptr;
     const qv::AppFonts fonts = qv::install_fonts(io);
     const qv::RasterTexture atlas = qv::font_atlas_texture(*io.Fonts);
-    io.DisplaySize = gallery ? ImVec2(940, 9000) : ImVec2(1500, 1250);
+    io.DisplaySize = gallery ? ImVec2(1880, 9000) : ImVec2(1500, 1250);
     io.DeltaTime = 1.0f / 60.0f;
 
     // pe_buck_ccm as the index document stores it.
@@ -210,13 +211,16 @@ int main(int argc, char** argv) {
     ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleColor();
     const JsonValue* narrow = &samples.front().tree;
-    if (gallery) {
-        draw_gallery(fonts, all_capabilities(data_dir));
-    } else if (ImGui::BeginTable("themes", 2)) {
-        ImGui::TableNextColumn();
-        draw_page(fonts, kDark, samples, conditions, narrow);
-        ImGui::TableNextColumn();
-        draw_page(fonts, kLight, samples, conditions, narrow);
+    if (ImGui::BeginTable("themes", 2)) {
+        const std::vector<Capability> caps = gallery ? all_capabilities(data_dir) : std::vector<Capability>{};
+        for (const Theme* theme : {&kDark, &kLight}) {
+            ImGui::TableNextColumn();
+            if (gallery) {
+                draw_gallery(fonts, *theme, caps);
+            } else {
+                draw_page(fonts, *theme, samples, conditions, narrow);
+            }
+        }
         ImGui::EndTable();
     }
     ImGui::End();
