@@ -5,6 +5,7 @@
 #include "app.hpp"
 #include "app_palette.hpp"
 #include "app_views.hpp"
+#include "app_window.hpp"
 
 #include "engine.hpp"
 
@@ -243,6 +244,22 @@ TEST_F(AppShell, ThemeOptionIsExactElseTheStyleDecides) {
     }
     ImGui::StyleColorsDark();
     EXPECT_TRUE(start().dark_mode);
+}
+
+TEST_F(AppShell, TheWindowShowsTheStartThemesBackgroundBeforeItsFirstFrame) {
+    // A new context has ImGui's default (dark) style, as the window's has.
+    for (std::optional<std::string> theme : {std::optional<std::string>{}, std::optional<std::string>{"dark"},
+                                             std::optional<std::string>{"light"}, std::optional<std::string>{"x"}}) {
+        LaunchOptions options;
+        options.theme = theme;
+        const platform::WindowOptions window = app_window_options(options);
+        const ImVec4 background = ImGui::ColorConvertU32ToFloat4(make_palette(start(options).dark_mode).background);
+        EXPECT_FLOAT_EQ(window.clear_rgb[0], background.x) << theme.value_or("-");
+        EXPECT_FLOAT_EQ(window.clear_rgb[1], background.y) << theme.value_or("-");
+        EXPECT_FLOAT_EQ(window.clear_rgb[2], background.z) << theme.value_or("-");
+        app.reset();
+        ImGui::StyleColorsDark();
+    }
 }
 
 TEST_F(AppShell, OpeningComputesTheWorkedExampleOnAWorker) {
