@@ -23,10 +23,10 @@ void BM_WindowFirstFrame(benchmark::State& state) {
         double seconds = 0.0;
         std::optional<AppFonts> fonts;
         auto prepare = [&fonts] { fonts = desktop::install_fonts_for_window(ImGui::GetIO()); };
+        desktop::LaunchOptions options;
+        options.open = "power_electronics/pe_flyback_ccm";
         auto create = [&](platform::WindowContext& context) {
             desktop::UiHost host{context.textures, context.repaint, platform::start_detached_worker};
-            desktop::LaunchOptions options;
-            options.open = "power_electronics/pe_flyback_ccm";
             std::shared_ptr<desktop::App> app = desktop::app_new(std::move(host), options, std::move(fonts));
             platform::WindowApp window_app;
             window_app.frame = [app](platform::FrameKeys& keys) { desktop::app_update(*app, keys); };
@@ -36,7 +36,7 @@ void BM_WindowFirstFrame(benchmark::State& state) {
             };
             return window_app;
         };
-        if (std::optional<std::string> error = platform::run_window(desktop::app_window_options(), create, prepare)) {
+        if (std::optional<std::string> error = platform::run_window(desktop::app_window_options(options), create, prepare)) {
             state.SkipWithError(error->c_str());
             return;
         }

@@ -92,9 +92,14 @@ std::optional<std::string> run_window(const WindowOptions& options, const Window
                         const_cast<unsigned char*>(options.icon->rgba.data())};
         glfwSetWindowIcon(window, 1, &image);
     }
-    glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
+    glfwShowWindow(window);
+    // The window shows the background colour at once, not the undefined
+    // (black) buffer, while the fonts and the application are made.
+    glClearColor(options.clear_rgb[0], options.clear_rgb[1], options.clear_rgb[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glfwSwapBuffers(window);
     if (preparing.joinable()) preparing.join();
 
     // Ours first, so that the back-end chains to them; the key callback

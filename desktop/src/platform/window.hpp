@@ -38,6 +38,9 @@ struct WindowOptions {
     int min_width = 760;
     int min_height = 520;
     std::optional<WindowIcon> icon;  // none: the platform's own
+    // The colour (red, green, blue in 0..1) the window shows from the moment
+    // it appears until the first frame is drawn.
+    float clear_rgb[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // What the creator gets: the repaint handle and the texture host of the

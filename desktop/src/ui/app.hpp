@@ -134,6 +134,7 @@ struct App {
     platform::Receiver<TaskMessage> task_rx;
     std::string search_text;
     uint64_t search_selected = 0;
+    bool search_scroll_to_selected = false;  // the selection moved: the hit list brings it into view once
     std::string ask_text;
     std::optional<AskReading> ask_reading;
     std::optional<AskFailure> ask_failure;
@@ -171,6 +172,10 @@ CapabilityPage* current_page(App& app);
 // `fonts`: the fonts when they were already installed in this context (the
 // window builds them while it opens); otherwise app_new installs them.
 std::unique_ptr<App> app_new(UiHost host, const LaunchOptions& options, std::optional<AppFonts> fonts = {});
+
+// The theme the App starts in: --theme dark or light, else the theme of
+// `style` (ImGui's style when the context was made).
+bool starts_dark(const LaunchOptions& options, const ImGuiStyle& style);
 
 // One frame, between ImGui::NewFrame and ImGui::Render: applies finished
 // work, the shortcuts (presses taken from `keys`), the three panels and the

@@ -10,12 +10,6 @@ namespace qv::desktop {
 
 namespace {
 
-// Whether ImGui's current style is a dark one (its window fill is dark).
-bool style_is_dark() {
-    const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-    return 0.299f * bg.x + 0.587f * bg.y + 0.114f * bg.z < 0.5f;
-}
-
 const ModelEntry* builtin_entry() {
     auto rows = builtin_models();
     return rows.empty() ? nullptr : &rows[0];
@@ -45,9 +39,7 @@ bool blank(std::string_view text) { return trim_unicode_space(text).empty(); }
 std::unique_ptr<App> app_new(UiHost host, const LaunchOptions& options, std::optional<AppFonts> fonts) {
     auto app = std::make_unique<App>();
     app->fonts = fonts ? std::move(*fonts) : install_fonts(ImGui::GetIO());
-    bool dark = style_is_dark();
-    if (options.theme && *options.theme == "dark") dark = true;
-    if (options.theme && *options.theme == "light") dark = false;
+    const bool dark = starts_dark(options, ImGui::GetStyle());
     apply_theme(dark);
     auto [tx, rx] = platform::make_channel<TaskMessage>();
     app->task_tx = std::move(tx);
@@ -73,6 +65,14 @@ std::unique_ptr<App> app_new(UiHost host, const LaunchOptions& options, std::opt
         }
     }
     return app;
+}
+
+bool starts_dark(const LaunchOptions& options, const ImGuiStyle& style) {
+    if (options.theme && *options.theme == "dark") return true;
+    if (options.theme && *options.theme == "light") return false;
+    // A dark style has a dark window fill.
+    const ImVec4 bg = style.Colors[ImGuiCol_WindowBg];
+    return 0.299f * bg.x + 0.587f * bg.y + 0.114f * bg.z < 0.5f;
 }
 
 void open_capability(App& app, std::string_view model_id, std::string_view key, bool compute_now) {

@@ -63,11 +63,17 @@ bool hit_row_ui(const App& app, const CapabilityHit& hit, bool selected, const P
     return clicked;
 }
 
+// "Your question: {}" in italics and the weak colour.
+void your_question_ui(const App& app, const Palette& palette) {
+    font_text(app.fonts, FontFamily::MathIt, text_style_size(TextStyle::Body), palette.weak_text,
+              "Your question: " + std::string(trim_leading_unicode_space(app.ask_text)));
+}
+
 void ask_failure_ui(App& app, const Palette& palette, float width) {
     std::optional<CapabilityRef> chosen;
     CardScope card = begin_card(width);
     font_text(app.fonts, FontFamily::Bold, text_style_size(TextStyle::Body), palette.text, "Not read");
-    wrapped_in(palette.weak_text, "Your question: " + std::string(trim_leading_unicode_space(app.ask_text)));
+    your_question_ui(app, palette);
     wrapped_in(palette.bad, app.ask_failure->message);
     if (!app.ask_failure->closest.empty()) {
         text_in(palette.weak_text, "Closest capabilities:");
@@ -86,6 +92,12 @@ void ask_failure_ui(App& app, const Palette& palette, float width) {
 }
 
 }  // namespace
+
+std::string ask_hint(const ModelData& data) {
+    const auto cap = data.caps.find(std::string(kHintCapability));
+    if (cap == data.caps.end() || cap->second.question.empty()) return "Ask in words";
+    return "Ask in words, e.g. " + cap->second.question;
+}
 
 void top_bar_ui(App& app, const Palette& palette) {
     ImGui::PushFont(font_at(app.fonts, FontFamily::Bold, 19.0f));
@@ -106,8 +118,8 @@ void top_bar_ui(App& app, const Palette& palette) {
     const float avail = ImGui::GetContentRegionAvail().x;
     ImGui::SetNextItemWidth(std::max(avail - 190.0f, 160.0f) - 70.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8.0f, ImGui::GetStyle().FramePadding.y));
-    ImGui::InputTextWithHint("##ask", "Ask in words, e.g. A 3 kg object moves at 4 m/s. What is its kinetic energy?",
-                             &app.ask_text);
+    static const std::string hint = ask_hint(model_data(0));
+    ImGui::InputTextWithHint("##ask", hint.c_str(), &app.ask_text);
     ImGui::PopStyleVar();
     const bool ask_enter = ImGui::IsItemDeactivated() && enter_pressed();
     ImGui::SameLine();
@@ -139,19 +151,28 @@ void search_panel_ui(App& app, const Palette& palette) {
     }
     const bool changed = ImGui::InputTextWithHint("##search", "Search this model  (Ctrl+K)", &app.search_text);
     ImGui::PopStyleVar();
-    if (changed) app.search_selected = 0;
+    if (changed) {
+        app.search_selected = 0;
+        app.search_scroll_to_selected = true;
+    }
     // Focused at the frame's start: still active, or let go in this frame
     // (Esc and Enter end the editing inside the field).
     const bool search_focused = ImGui::IsItemActive() || ImGui::IsItemDeactivated();
     const bool search_enter = ImGui::IsItemDeactivated() && enter_pressed();
     std::vector<CapabilityHit> hits = search_model(app.search_text, kSearchLimit);
     if (search_focused) {
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow)) && app.search_selected + 1 < hits.size())
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow)) && app.search_selected + 1 < hits.size()) {
             ++app.search_selected;
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow)) && app.search_selected > 0) --app.search_selected;
+            app.search_scroll_to_selected = true;
+        }
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow)) && app.search_selected > 0) {
+            --app.search_selected;
+            app.search_scroll_to_selected = true;
+        }
         if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) app.search_text.clear();
     }
     std::optional<CapabilityRef> open;
+    bool from_tree = false;
     if (search_enter && app.search_selected < hits.size()) {
         open = CapabilityRef{hits[app.search_selected].model_id, hits[app.search_selected].key};
     }
@@ -179,6 +200,7 @@ void search_panel_ui(App& app, const Palette& palette) {
         }
         if (tree_capability) {
             open = std::move(tree_capability);
+            from_tree = true;
         } else if (tree_model) {
             app.view = OverviewView{*tree_model};
             app.scroll_to_top = true;
@@ -190,13 +212,21 @@ void search_panel_ui(App& app, const Palette& palette) {
             ImGui::PushID(static_cast<int>(i));
             const bool selected = i == app.search_selected;
             if (hit_row_ui(app, hits[i], selected, palette)) open = CapabilityRef{hits[i].model_id, hits[i].key};
-            if (selected && hits.size() > 1) ImGui::SetScrollHereY();
+            // Only a moved selection (keys, a new query) scrolls the list,
+            // so that the wheel moves it freely otherwise.
+            if (selected && app.search_scroll_to_selected && hits.size() > 1) ImGui::SetScrollHereY();
             ImGui::PopID();
         }
     }
     ImGui::EndChild();
+    // The request is taken by the list drawn in this frame (or dropped while
+    // the tree shows).
+    app.search_scroll_to_selected = false;
     if (open) {
         open_capability(app, open->first, open->second, true);
+        // A row clicked in the tree is in view already: the tree does not
+        // reveal it again.
+        if (from_tree) app.reveal_capability.reset();
     }
 }
 
@@ -246,7 +276,7 @@ std::optional<CapabilityRef> reading_card_ui(const App& app, const CapabilityPag
         flow_text("(your choice)", palette.weak_text);
         ImGui::PopFont();
     }
-    wrapped_in(palette.weak_text, "Your question: " + std::string(trim_leading_unicode_space(app.ask_text)));
+    your_question_ui(app, palette);
     if (own && !reading.answered && !reading.message.empty()) wrapped_in(palette.bad, reading.message);
     if (own && !reading.rows.empty()) {
         std::vector<std::string> parts;

@@ -2,6 +2,7 @@
 // inside the central column.
 //
 // Contents:
+//   ask_hint                                         - the ask field's example question (app_views.cpp)
 //   top_bar_ui, search_panel_ui, central_view_ui    - the panels (app_views.cpp)
 //   reading_card_ui                                  - what a question was read as (app_views.cpp)
 //   capability_page_ui                               - header, form, result (app_capability.cpp)
@@ -13,9 +14,17 @@
 #include "app_palette.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qv::desktop {
+
+// The ask field's hint: "Ask in words, e.g. {}" with the documented
+// question of the model's kHintCapability, a question the reader answers;
+// "Ask in words" for a model without it. The top bar shows the built-in
+// model's.
+inline constexpr std::string_view kHintCapability = "pe_boost_ccm";
+std::string ask_hint(const ModelData& data);
 
 void top_bar_ui(App& app, const Palette& palette);
 void search_panel_ui(App& app, const Palette& palette);

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -66,17 +67,30 @@ float end_card(const CardScope& card, const Palette& palette) {
 bool link(std::string_view text, ImU32 accent) {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    const ImVec2 size = ImGui::CalcTextSize(begin, end);
+    const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const ImVec2 size = ImGui::CalcTextSize(begin, end, false, wrap);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     ImGui::PushID(begin, end);
-    const bool clicked = ImGui::InvisibleButton("##link", ImVec2(std::max(size.x, 1.0f), size.y));
+    const bool clicked = ImGui::InvisibleButton("##link", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
     ImGui::PopID();
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddText(pos, accent, begin, end);
+    ImFont* font = ImGui::GetFont();
+    const float font_size = ImGui::GetFontSize();
+    list->AddText(font, font_size, pos, accent, begin, end, wrap);
     if (hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        list->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), accent, 1.0f);
+        // One underline per line, broken where AddText breaks the lines.
+        const float scale = font_size / font->FontSize;
+        float y = pos.y + font_size;
+        for (const char* s = begin; s < end; y += font_size) {
+            const char* eol = font->CalcWordWrapPositionA(scale, s, end, wrap);
+            if (eol == s) ++eol;
+            const float width = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, s, eol).x;
+            list->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + width, y), accent, 1.0f);
+            s = eol;
+            while (s < end && (*s == ' ' || *s == '\t')) ++s;
+        }
     }
     return clicked;
 }

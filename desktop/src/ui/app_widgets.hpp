@@ -47,7 +47,8 @@ CardScope begin_card(float width);
 // Returns the card's bottom edge (screen y, before the space after it).
 float end_card(const CardScope& card, const Palette& palette);
 
-// A text in the accent colour, underlined while hovered; true when clicked.
+// A text in the accent colour wrapping at the content region's right edge
+// (later lines under the first), underlined while hovered; true when clicked.
 bool link(std::string_view text, ImU32 accent);
 
 // A selectable row whose text wraps at the content region's right edge

@@ -1,6 +1,7 @@
 #include "app_window.hpp"
 
 #include "app.hpp"
+#include "app_palette.hpp"
 #include "icon.hpp"
 
 #include <iostream>
@@ -8,8 +9,12 @@
 
 namespace qv::desktop {
 
-platform::WindowOptions app_window_options() {
+platform::WindowOptions app_window_options(const LaunchOptions& launch) {
     platform::WindowOptions options;
+    // ImGui's default style, which a new context starts with.
+    const ImU32 background = make_palette(starts_dark(launch, ImGuiStyle())).background;
+    const int shifts[3] = {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT};
+    for (int i = 0; i < 3; ++i) options.clear_rgb[i] = static_cast<float>((background >> shifts[i]) & 0xFFu) / 255.0f;
     options.title = product_title();
     options.app_id = executable_name();
     if (std::optional<IconImage> icon = decode_window_icon()) {
@@ -39,7 +44,7 @@ int run_app_window(const LaunchOptions& options) {
         window_app.animating = [app] { return app_animating(*app); };
         return window_app;
     };
-    std::optional<std::string> error = platform::run_window(app_window_options(), create, prepare);
+    std::optional<std::string> error = platform::run_window(app_window_options(options), create, prepare);
     if (error) {
         attach_parent_console();
         std::cerr << "Quorvel could not open its window: " << *error << "\n" << std::flush;

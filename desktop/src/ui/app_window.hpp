@@ -12,8 +12,9 @@
 namespace qv::desktop {
 
 // Title product_title(), application id executable_name(), 1320 x 860
-// (at least 760 x 520), the embedded icon when it decodes.
-platform::WindowOptions app_window_options();
+// (at least 760 x 520), the embedded icon when it decodes, and the
+// background of the theme the options start in as its first colour.
+platform::WindowOptions app_window_options(const LaunchOptions& launch);
 
 // install_fonts, then the atlas converted to the RGBA pixels that the
 // OpenGL back-end uploads (so the first frame does not convert them).

@@ -70,6 +70,8 @@ const InterfaceBake kInterfaceBakes[] = {
     {FontFamily::Bold, 15.0f},         {FontFamily::Bold, 17.0f},
     {FontFamily::Bold, 19.0f},         {FontFamily::Bold, 24.0f},
     {FontFamily::Bold, 26.0f},
+    // Italic body text ("Your question: ..."), apart from the formula bake.
+    {FontFamily::MathIt, 14.5f},
 };
 
 // The faces of a family, first choice first: the family's own face(s), then
@@ -142,12 +144,6 @@ AppFonts install_fonts(ImGuiIO& io) {
 }
 
 ImFont* font_at(const AppFonts& fonts, FontFamily family, float size) {
-    switch (family) {
-        case FontFamily::Math: return fonts.math;
-        case FontFamily::MathIt: return fonts.math_it;
-        case FontFamily::MathBf: return fonts.math_bf;
-        default: break;
-    }
     ImFont* nearest = nullptr;
     float nearest_gap = INFINITY;
     for (const BakedFont& b : fonts.interface) {
@@ -158,6 +154,12 @@ ImFont* font_at(const AppFonts& fonts, FontFamily family, float size) {
             nearest_gap = gap;
             nearest = b.font;
         }
+    }
+    switch (family) {
+        case FontFamily::Math: return fonts.math;
+        case FontFamily::MathIt: return fonts.math_it;
+        case FontFamily::MathBf: return fonts.math_bf;
+        default: break;
     }
     if (family == FontFamily::Proportional && fonts.prose != nullptr) return fonts.prose;
     return nearest;

@@ -12,7 +12,8 @@
 //   math-bf       serif-bf, serif, sans
 //
 // The interface sizes the views use are baked exactly (a glyph set for
-// interface text); the formula families and the proportional face used for
+// interface text), among them math-it at the body size for italic prose;
+// the formula families and the proportional face used for
 // prose inside formulas are baked once at kMathBakeSize with the wide
 // mathematical glyph ranges and scaled to every formula size.
 //

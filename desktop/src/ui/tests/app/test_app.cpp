@@ -4,6 +4,8 @@
 // scheduling, driven through app_update in a windowless ImGui context.
 #include "app.hpp"
 #include "app_palette.hpp"
+#include "app_views.hpp"
+#include "app_window.hpp"
 
 #include "engine.hpp"
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -124,6 +127,11 @@ protected:
     // place of its form and no capability data.
     void open_synthetic_form();
 
+    // Frames at the display size with the central column scrolled through
+    // from its top to its end (half a window at a time; glyphs out of view
+    // are not drawn), `check` run on the central window after each.
+    void scroll_through(ImVec2 size, const std::function<void(const ImGuiWindow*)>& check);
+
     // The screen rectangle of item `id` of `window` as the next frame draws
     // it (the navigation keeps the rectangle of the item it points at); none
     // when that frame does not draw the item.
@@ -236,6 +244,22 @@ TEST_F(AppShell, ThemeOptionIsExactElseTheStyleDecides) {
     }
     ImGui::StyleColorsDark();
     EXPECT_TRUE(start().dark_mode);
+}
+
+TEST_F(AppShell, TheWindowShowsTheStartThemesBackgroundBeforeItsFirstFrame) {
+    // A new context has ImGui's default (dark) style, as the window's has.
+    for (std::optional<std::string> theme : {std::optional<std::string>{}, std::optional<std::string>{"dark"},
+                                             std::optional<std::string>{"light"}, std::optional<std::string>{"x"}}) {
+        LaunchOptions options;
+        options.theme = theme;
+        const platform::WindowOptions window = app_window_options(options);
+        const ImVec4 background = ImGui::ColorConvertU32ToFloat4(make_palette(start(options).dark_mode).background);
+        EXPECT_FLOAT_EQ(window.clear_rgb[0], background.x) << theme.value_or("-");
+        EXPECT_FLOAT_EQ(window.clear_rgb[1], background.y) << theme.value_or("-");
+        EXPECT_FLOAT_EQ(window.clear_rgb[2], background.z) << theme.value_or("-");
+        app.reset();
+        ImGui::StyleColorsDark();
+    }
 }
 
 TEST_F(AppShell, OpeningComputesTheWorkedExampleOnAWorker) {
@@ -566,8 +590,57 @@ TEST_F(AppShell, EnterWithoutHitsOpensNothing) {
 }
 
 TEST_F(AppShell, SearchShowsAtMostSixtyHits) {
-    EXPECT_LE(search_model("a", 60).size(), 60u);
-    EXPECT_LE(search_model("converter", 60).size(), 60u);
+    // "voltage" matches 61 capabilities; the list shows the best 60, so ↓
+    // stops on the sixtieth.
+    ASSERT_EQ(search_model("voltage", 100).size(), 61u);
+    start();
+    frame();
+    frame({press(platform::kKeyK, true)});
+    frame();
+    frame({}, "voltage");
+    for (int i = 0; i < 65; ++i) {
+        frame({press(kKeyDown)});
+        frame();
+    }
+    EXPECT_EQ(app->search_selected, 59u);
+}
+
+// The side panel's scrolling window (the hit list or the model tree).
+ImGuiWindow* side_list_window() {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (std::string_view(w->Name).find("##hits") != std::string_view::npos) return w;
+    }
+    return nullptr;
+}
+
+TEST_F(AppShell, TheWheelScrollsTheHitsAndKeysBringTheSelectionBack) {
+    start();
+    frame();
+    frame({press(platform::kKeyK, true)});
+    frame();
+    frame({}, "converter");
+    ASSERT_GT(search_model("converter", 60).size(), 20u);
+    frame();
+    ImGuiWindow* list = side_list_window();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Scroll.y, 0.0f);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = list->InnerRect.GetCenter();
+    for (int i = 0; i < 10; ++i) {
+        io.MouseWheel = -1.0f;
+        frame();
+    }
+    frame();
+    const float scrolled = list->Scroll.y;
+    EXPECT_GT(scrolled, 200.0f);
+    frame();
+    EXPECT_EQ(list->Scroll.y, scrolled);  // and it stays there
+    // ↓ moves the selection to the second hit and brings it into view.
+    frame({press(kKeyDown)});
+    frame();
+    frame();
+    EXPECT_EQ(app->search_selected, 1u);
+    EXPECT_LT(list->Scroll.y, scrolled);
 }
 
 TEST_F(AppShell, ABlankQuestionChangesNothing) {
@@ -598,6 +671,73 @@ TEST_F(AppShell, APageOpenedFromAnAlternativeKeepsTheReading) {
     open_capability(*app, kBuiltinModelId, "pe_buck_ccm", false);
     EXPECT_FALSE(app->reading_capability.has_value());
     frame();
+}
+
+// The window of the central column, which draws the capability page.
+ImGuiWindow* central_window() {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (std::string_view(w->Name).find("##central-scroll") != std::string_view::npos) return w;
+    }
+    return nullptr;
+}
+
+// The id of a widget labelled by the last of `path` inside the ids pushed
+// before it, from the window's own.
+ImGuiID id_in(const ImGuiWindow* window, std::initializer_list<std::string_view> path) {
+    ImGuiID id = window->ID;
+    for (std::string_view part : path) id = ImHashStr(part.data(), part.size(), id);
+    return id;
+}
+
+// The first vertex drawn in `window` past the left or right edge of its
+// card, in drawing order: a card is a run of vertices in the card colour
+// (its fill, with the fill's soft edge), and what is drawn after it, up to
+// the next card, belongs to it. Text between cards (below one) is allowed;
+// beside a card, within its height, nothing may be drawn.
+std::optional<ImVec2> drawn_past_cards(const ImGuiWindow* window, ImU32 card) {
+    const ImDrawList& list = *window->DrawList;
+    std::optional<ImRect> current;
+    bool in_fill = false;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i) {
+            const ImDrawVert& v = list.VtxBuffer[static_cast<int>(cmd.VtxOffset + list.IdxBuffer[static_cast<int>(i)])];
+            const bool fill = (v.col & ~IM_COL32_A_MASK) == (card & ~IM_COL32_A_MASK);
+            if (fill) {
+                if (!in_fill) current = ImRect(v.pos, v.pos);
+                current->Add(v.pos);
+            } else if (current && v.pos.y >= current->Min.y && v.pos.y <= current->Max.y) {
+                // The outline's soft edge reaches a point past the fill.
+                if (v.pos.x < current->Min.x - 1.5f || v.pos.x > current->Max.x + 1.5f) return v.pos;
+            }
+            in_fill = fill;
+        }
+    }
+    return std::nullopt;
+}
+
+void AppShell::scroll_through(ImVec2 size, const std::function<void(const ImGuiWindow*)>& check) {
+    ImGui::GetIO().DisplaySize = size;
+    frame();
+    ImGuiWindow* central = central_window();
+    ASSERT_NE(central, nullptr);
+    for (float y = 0.0f;; y += central->InnerRect.GetHeight() / 2) {
+        ImGui::SetScrollY(central, y);
+        frame();
+        check(central);
+        if (y >= central->ScrollMax.y) break;
+    }
+}
+
+// The ImGui id of the tree row of a capability of the built-in model.
+ImGuiID tree_row_id(const ImGuiWindow* tree, std::string_view key) {
+    const IndexModel* row = find_index_model(kBuiltinModelId);
+    std::string_view topic;
+    for (const IndexTopic& t : row->topics) {
+        for (const CapTriple& cap : t.caps) {
+            if (cap.key == key) topic = t.name;
+        }
+    }
+    return id_in(tree, {kBuiltinModelId, topic, key, "##capability"});
 }
 
 // A form with every kind of input the built-in model never has.
@@ -644,11 +784,15 @@ TEST_F(AppShell, ASyntheticFormDrawsAtEveryWidthAndTakesTheFocusOnce) {
     result.value_rows.push_back(ResultRow{"P", "power", "12.5", "12.5000000001", "W"});
     page()->result = result;
     page()->figure_textures = upload_figure_textures(app->host, {figure("a", true), figure("b", false), figure("c", true)});
-    ImGuiIO& io = ImGui::GetIO();
+    const ImU32 card = make_palette(app->dark_mode).card;
     for (float width : {1600.0f, 1320.0f, 1000.0f, 760.0f}) {
-        io.DisplaySize = ImVec2(width, 860);
-        frame();
+        // Every field, value and figure stays inside its card.
+        scroll_through(ImVec2(width, 860), [&](const ImGuiWindow* central) {
+            const std::optional<ImVec2> outside = drawn_past_cards(central, card);
+            EXPECT_FALSE(outside.has_value()) << width << ": drawn at " << outside->x << ", " << outside->y;
+        });
     }
+    ImGui::SetScrollY(central_window(), 0.0f);
     app->focus_input = "V";
     frame();
     EXPECT_FALSE(app->focus_input.has_value());
@@ -661,22 +805,6 @@ TEST_F(AppShell, ASyntheticFormDrawsAtEveryWidthAndTakesTheFocusOnce) {
     frame();
     page()->busy = true;
     frame();
-}
-
-// The window of the central column, which draws the capability page.
-ImGuiWindow* central_window() {
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
-        if (std::string_view(w->Name).find("##central-scroll") != std::string_view::npos) return w;
-    }
-    return nullptr;
-}
-
-// The id of a widget labelled by the last of `path` inside the ids pushed
-// before it, from the window's own.
-ImGuiID id_in(const ImGuiWindow* window, std::initializer_list<std::string_view> path) {
-    ImGuiID id = window->ID;
-    for (std::string_view part : path) id = ImHashStr(part.data(), part.size(), id);
-    return id;
 }
 
 TEST_F(AppShell, ResetPutsBackTheWorkedExampleAndComputesEvenWhileBusy) {
@@ -795,19 +923,121 @@ TEST_F(AppShell, TheTreeWrapsLongTitlesInsideTheSidePanel) {
     EXPECT_EQ(page()->key, "pe_capacitor_filter_exact");
 }
 
+TEST_F(AppShell, ACapabilityClickedInTheTreeLeavesTheTreeWhereItWas) {
+    // A low window: the SEPIC row is shown below the middle of the tree.
+    ImGui::GetIO().DisplaySize = ImVec2(760, 560);
+    start();
+    // Opening the SEPIC capability reveals its topic's section, scrolled to it.
+    open_capability(*app, kBuiltinModelId, "pe_sepic_ccm", false);
+    frame();
+    frame();
+    ImGuiWindow* tree = side_list_window();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_FALSE(app->reveal_capability.has_value());
+    // Back home with the section still open and the tree scrolled to its top.
+    app->view = HomeView{};
+    ImGui::SetScrollY(tree, 0.0f);
+    frame();
+    frame();
+    ASSERT_EQ(tree->Scroll.y, 0.0f);
+    ASSERT_TRUE(click(tree, tree_row_id(tree, "pe_sepic_ccm")));
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->key, "pe_sepic_ccm");
+    EXPECT_FALSE(app->reveal_capability.has_value());
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(tree->Scroll.y, 0.0f);
+}
+
+TEST_F(AppShell, OverviewLinksStayInsideTheirCardsAtEveryWindowSize) {
+    start();
+    const ImU32 card = make_palette(app->dark_mode).card;
+    std::vector<ImVec2> sizes = {{760, 520}, {1320, 860}, {1600, 1000}, {2560, 1440}};
+    // Every width in between, so that each column count and each wrap of a
+    // title is met.
+    for (float w = 770.0f; w < 2560.0f; w += 30.0f) sizes.emplace_back(w, 860.0f);
+    for (const ImVec2 size : sizes) {
+        scroll_through(size, [&](const ImGuiWindow* central) {
+            const std::optional<ImVec2> outside = drawn_past_cards(central, card);
+            EXPECT_FALSE(outside.has_value()) << size.x << "x" << size.y << ": drawn at " << outside->x << ", "
+                                              << outside->y;
+        });
+    }
+}
+
 TEST_F(AppShell, OverviewAndAboutDraw) {
     start();
-    ImGuiIO& io = ImGui::GetIO();
-    app->view = OverviewView{kBuiltinModelId};
-    for (float width : {760.0f, 1100.0f, 1600.0f}) {
-        io.DisplaySize = ImVec2(width, 860);
-        frame();
-    }
     app->view = OverviewView{"no_such_model"};
     frame();
+    ImGuiWindow* central = central_window();
+    ASSERT_NE(central, nullptr);
+    EXPECT_EQ(central->DrawList->VtxBuffer.Size, 0);  // an unknown model: nothing
+    app->view = OverviewView{kBuiltinModelId};
+    frame();
+    EXPECT_GT(central->DrawList->VtxBuffer.Size, 0);
+    EXPECT_FALSE(drawn_past_cards(central, make_palette(app->dark_mode).card).has_value());
     app->about_open = true;
     frame();
     EXPECT_TRUE(app->about_open);
+    ImGuiWindow* about = ImGui::FindWindowByName(("About " + product_title()).c_str());
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->Active);
+}
+
+TEST_F(AppShell, TheAskHintIsADocumentedQuestionThatTheReaderAnswers) {
+    const std::string prefix = "Ask in words, e.g. ";
+    const std::string hint = ask_hint(model_data(0));
+    ASSERT_EQ(hint.substr(0, prefix.size()), prefix);
+    const std::string question = hint.substr(prefix.size());
+    EXPECT_EQ(question, model_data(0).caps.at(std::string(kHintCapability)).question);
+    AskOutcome outcome = ask_in_words(question);
+    const AskReading* reading = std::get_if<AskReading>(&outcome);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->hit.key, kHintCapability);
+    EXPECT_EQ(reading->outcome, "SOLVED");
+    EXPECT_TRUE(reading->answered);
+    // Asked in the window, it opens its capability and computes.
+    start();
+    app->ask_text = question;
+    ask_action(*app);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->key, kHintCapability);
+    EXPECT_EQ(app->request_seq, 1u);
+    EXPECT_FALSE(app->ask_failure.has_value());
+    // A model that does not document that capability gets the plain hint.
+    EXPECT_EQ(ask_hint(ModelData{}), "Ask in words");
+}
+
+TEST_F(AppShell, YourQuestionIsWrittenInItalics) {
+    start();
+    // Whether the central column drew the glyph of 'Y' of the font.
+    auto drew_y_of = [](const ImFont* font) {
+        const ImFontGlyph* y = font->FindGlyphNoFallback('Y');
+        const ImVector<ImDrawVert>& verts = central_window()->DrawList->VtxBuffer;
+        return std::any_of(verts.begin(), verts.end(),
+                           [&](const ImDrawVert& v) { return v.uv.x == y->U0 && v.uv.y == y->V0; });
+    };
+    const ImFont* italic = font_at(app->fonts, FontFamily::MathIt, text_style_size(TextStyle::Body));
+    const ImFont* upright = text_style_font(app->fonts, TextStyle::Body);
+    ASSERT_EQ(italic->FontSize, text_style_size(TextStyle::Body));
+    ASSERT_NE(italic, upright);
+    app->ask_text = "  Why not?";
+
+    // The failure card of a question not read.
+    app->ask_failure = AskFailure{"No model reads this question.", {}};
+    frame();
+    EXPECT_TRUE(drew_y_of(italic));
+    EXPECT_FALSE(drew_y_of(upright));
+
+    // The reading card on the page of the question's reading.
+    app->ask_failure.reset();
+    AskReading reading;
+    reading.hit = make_capability_hit(kBuiltinModelId, "pe_buck_ccm", "", "", 0.0f);
+    reading.answered = true;
+    app->ask_reading = std::move(reading);
+    open_reading(*app, kBuiltinModelId, "pe_buck_ccm");
+    frame();
+    EXPECT_TRUE(drew_y_of(italic));
+    EXPECT_FALSE(drew_y_of(upright));
 }
 
 // Real detached workers and the channel: the result arrives through
