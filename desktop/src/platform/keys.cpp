@@ -50,31 +50,31 @@ bool is_enter_key(int key) { return key == kKeyEnter || key == kKeyKeypadEnter; 
 
 FrameKeys feed_key_events(ImGuiIO& io, KeyQueue& queue) {
     FrameKeys frame;
-    std::vector<KeyEvent> waiting;
     std::vector<int> pressed_now;
-    std::vector<int> held_back;
-    auto contains = [](const std::vector<int>& keys, int key) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
-    };
-    for (const KeyEvent& e : queue.pending) {
-        if (contains(held_back, e.key)) {
-            waiting.push_back(e);
+    bool took_characters = false;
+    bool took_presses = false;
+    std::size_t applied = 0;
+    for (; applied < queue.pending.size(); ++applied) {
+        const KeyEvent& e = queue.pending[applied];
+        if (e.action == KeyAction::Character) {
+            if (took_presses) break;
+            took_characters = true;
+            io.AddInputCharacter(e.codepoint);
             continue;
         }
         if (e.action == KeyAction::Release) {
-            if (contains(pressed_now, e.key)) {
-                held_back.push_back(e.key);
-                waiting.push_back(e);
-                continue;
-            }
+            // Released in the frame it went down: it stays down for this one.
+            if (std::find(pressed_now.begin(), pressed_now.end(), e.key) != pressed_now.end()) break;
             if (in_table(io, e.key)) io.KeysDown[e.key] = false;
             continue;
         }
+        if (took_characters) break;
+        took_presses = true;
         if (in_table(io, e.key)) io.KeysDown[e.key] = true;
         if (e.action == KeyAction::Press) pressed_now.push_back(e.key);
         frame.presses.push_back(KeyPress{e.key, e.ctrl, e.shift, e.alt, e.action == KeyAction::Repeat});
     }
-    queue.pending = std::move(waiting);
+    queue.pending.erase(queue.pending.begin(), queue.pending.begin() + static_cast<std::ptrdiff_t>(applied));
     set_modifiers(io);
     return frame;
 }

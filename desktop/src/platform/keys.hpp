@@ -7,6 +7,13 @@
 // (auto-repeats included). A key pressed and released within one batch stays
 // down for this frame; its release waits for the next.
 //
+// Typed characters travel in the same queue, so that they keep their place
+// among the keys. ImGui reads a frame's characters and its key presses in
+// two separate passes, not in the order they came, so one frame takes
+// characters or key presses, never both: Backspace followed by "ab" is two
+// frames, and the Backspace cannot delete the "b" typed after it. Once an
+// event waits, every event after it waits too.
+//
 // After ImGui::NewFrame the frame function may take presses out of the
 // frame (take_key_presses), which also hides them from every widget of that
 // frame: Ctrl+K and Ctrl+Enter never reach a focused text field.
@@ -30,10 +37,13 @@ inline constexpr int kKeyK = 75;
 inline constexpr int kKeyEnter = 257;
 inline constexpr int kKeyKeypadEnter = 335;
 
-enum class KeyAction { Press, Release, Repeat };
+enum class KeyAction { Press, Release, Repeat, Character };
 
+// A key's press, release or repeat, or a typed character (action
+// Character, with its code point; key and the modifiers unused).
 struct KeyEvent {
     int key = 0;
+    unsigned int codepoint = 0;
     KeyAction action = KeyAction::Press;
     bool ctrl = false;
     bool shift = false;
@@ -61,10 +71,12 @@ struct FrameKeys {
 // io.KeyMap for GLFW key codes.
 void install_key_map(ImGuiIO& io);
 
-// Applies the queued events to io.KeysDown and the modifier flags for the
-// coming frame and returns its presses; events that must wait (a release
-// after a press of the same key in this batch, and everything after it for
-// that key) stay queued. Call before ImGui::NewFrame.
+// Applies the queued events to io.KeysDown, the modifier flags and io's
+// typed characters for the coming frame and returns its presses; events
+// that must wait (a release after a press of the same key in this batch, a
+// character after a key press or a key press after a character, and
+// everything after the first event that waits) stay queued. Call before
+// ImGui::NewFrame.
 FrameKeys feed_key_events(ImGuiIO& io, KeyQueue& queue);
 
 // Enter means the main Enter key and the keypad's.

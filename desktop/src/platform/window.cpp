@@ -39,7 +39,13 @@ void on_key(GLFWwindow*, int key, int, int action, int mods) {
 void on_cursor(GLFWwindow*, double, double) { mark_activity(); }
 void on_mouse_button(GLFWwindow*, int, int, int) { mark_activity(); }
 void on_scroll(GLFWwindow*, double, double) { mark_activity(); }
-void on_char(GLFWwindow*, unsigned int) { mark_activity(); }
+void on_char(GLFWwindow*, unsigned int codepoint) {
+    mark_activity();
+    KeyEvent e;
+    e.action = KeyAction::Character;
+    e.codepoint = codepoint;
+    g_keys.pending.push_back(e);
+}
 void on_focus(GLFWwindow*, int) { mark_activity(); }
 void on_size(GLFWwindow*, int, int) { mark_activity(); }
 void on_refresh(GLFWwindow*) { mark_activity(); }
@@ -102,15 +108,16 @@ std::optional<std::string> run_window(const WindowOptions& options, const Window
     glfwSwapBuffers(window);
     if (preparing.joinable()) preparing.join();
 
-    // Ours first, so that the back-end chains to them; the key callback
-    // replaces the back-end's afterwards (keys go through the key layer).
+    // Ours first, so that the back-end chains to them; the key and character
+    // callbacks replace the back-end's afterwards (both go through the key
+    // layer, in the order they came).
     glfwSetMouseButtonCallback(window, on_mouse_button);
     glfwSetScrollCallback(window, on_scroll);
-    glfwSetCharCallback(window, on_char);
     glfwSetWindowFocusCallback(window, on_focus);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 130");
     glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
     glfwSetCursorPosCallback(window, on_cursor);
     glfwSetWindowSizeCallback(window, on_size);
     glfwSetWindowRefreshCallback(window, on_refresh);

@@ -175,6 +175,40 @@ TEST_F(PlatformKeys, APressAndReleaseInOneFrameIsSeenDownThenUp) {
     EXPECT_TRUE(queue.pending.empty());
 }
 
+TEST_F(PlatformKeys, CharactersAndKeyPressesKeepTheirOrderAcrossFrames) {
+    // Backspace twice, then "ab", then Left: typed faster than the frames.
+    constexpr int kBackspace = 259;
+    constexpr int kLeft = 263;
+    ImGuiIO& io = ImGui::GetIO();
+    KeyQueue queue;
+    auto typed = [](unsigned int c) {
+        KeyEvent e;
+        e.action = KeyAction::Character;
+        e.codepoint = c;
+        return e;
+    };
+    queue.pending = {key(kBackspace, KeyAction::Press), key(kBackspace, KeyAction::Release),
+                     key(kBackspace, KeyAction::Press), key(kBackspace, KeyAction::Release),
+                     typed('a'),                         typed('b'),
+                     key(kLeft, KeyAction::Press)};
+    struct Step {
+        int backspaces;
+        const char* characters;
+        int lefts;
+    };
+    const Step steps[] = {{1, "", 0}, {1, "", 0}, {0, "ab", 0}, {0, "", 1}};
+    for (const Step& step : steps) {
+        io.InputQueueCharacters.resize(0);
+        FrameKeys frame = feed_key_events(io, queue);
+        std::string characters;
+        for (ImWchar c : io.InputQueueCharacters) characters += static_cast<char>(c);
+        EXPECT_EQ(count_key_presses(frame, kBackspace), step.backspaces);
+        EXPECT_EQ(characters, step.characters);
+        EXPECT_EQ(count_key_presses(frame, kLeft), step.lefts);
+    }
+    EXPECT_TRUE(queue.pending.empty());
+}
+
 TEST_F(PlatformKeys, RepeatsCountAsPressesAndModifiersFollowTheKeys) {
     ImGuiIO& io = ImGui::GetIO();
     KeyQueue queue;
