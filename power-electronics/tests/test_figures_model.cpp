@@ -4,6 +4,7 @@
 #include "worked_examples.hpp"
 
 #include "builtin.hpp"
+#include "figure_page_check.hpp"
 #include "engine.hpp"
 #include "figures.hpp"
 #include "figures_svg.hpp"
@@ -50,19 +51,11 @@ std::set<std::string> sheet_classes() {
     return out;
 }
 
-bool finite_number(std::string_view text) {
-    double x = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
-    return ec == std::errc() && p == text.data() + text.size() && std::isfinite(x);
-}
-
 void swallow_xml_error(void*, const char*, ...) {}
 
 // What is wrong with a page: empty when nothing.
 std::string page_fault(const std::string& svg) {
     static const std::set<std::string> classes = sheet_classes();
-    static const std::set<std::string> coordinates = {"x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "width", "height",
-                                                      "r"};
     xmlSetGenericErrorFunc(nullptr, swallow_xml_error);
     xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "figure.svg", "UTF-8",
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -81,18 +74,7 @@ std::string page_fault(const std::string& svg) {
             const std::string value = v ? reinterpret_cast<const char*>(v) : "";
             xmlFree(v);
             if (name == "class" && classes.count(value) == 0) fault = "class " + value;
-            if (coordinates.count(name) && !finite_number(value)) fault = name + "=" + value;
-            if (name == "d") {
-                std::string number;
-                for (char ch : value + " ") {
-                    if (ch == 'M' || ch == 'L' || ch == ',' || ch == ' ') {
-                        if (!number.empty() && !finite_number(number)) fault = "d " + number;
-                        number.clear();
-                    } else {
-                        number.push_back(ch);
-                    }
-                }
-            }
+            if (std::string f = figtest::coordinate_fault(name, value); !f.empty()) fault = f;
         }
     }
     xmlFreeDoc(doc);
@@ -131,6 +113,18 @@ TEST(ModelFigures, EveryWorkedExampleGetsWellFormedFigures) {
     for (auto [count, n] : per_count) std::printf("capabilities with %zu figures: %zu\n", count, n);
     EXPECT_EQ(per_count[2], 64u);
     EXPECT_EQ(per_count[3], 15u);
+}
+
+TEST(ModelFigures, EveryWorkedExampleFigureIsReadableToThePageEdge) {
+    // Text inside the page, units whole, tick labels that differ, finite coordinates.
+    size_t pages = 0;
+    for (const WorkedExample& e : worked_examples()) {
+        for (const Figure& f : figures_of(e)) {
+            ++pages;
+            for (const std::string& fault : figtest::page_text_faults(f.svg)) ADD_FAILURE() << f.slug << ": " << fault;
+        }
+    }
+    EXPECT_EQ(pages, 173u);
 }
 
 // The kind of a figure, read from its title.
