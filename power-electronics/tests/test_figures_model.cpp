@@ -127,6 +127,33 @@ TEST(ModelFigures, EveryWorkedExampleFigureIsReadableToThePageEdge) {
     EXPECT_EQ(pages, 173u);
 }
 
+TEST(ModelFigures, NarrowRangesAndSaturatingCurvesGiveReadableAxes) {
+    // A tiny inductance (y ticks within 1e-4 of 180), a small displacement
+    // angle (ticks near 0.9004), a pulse long enough that the temperature
+    // rise saturates (its rise a third of the curve).
+    const WorkedExample requests[] = {
+        {"pe_half_wave_rl_rectifier", request_inputs_of(R"({"Vs": "120 V", "f": "60 Hz", "R": "100 ohm", "L": "1 uH"})")},
+        {"pe_power_factor_distortion", request_inputs_of(R"({"THD": 0.483, "phi": "0 deg"})")},
+        {"pe_foster_transient_thermal", request_inputs_of(R"({"R": [0.05, 0.1, 0.15], "tau": [0.0001, 0.003, 0.05],
+                                                               "P": "500 W", "tp": "1.9 s"})")},
+    };
+    for (const WorkedExample& e : requests) {
+        const std::vector<Figure> figures = figures_of(e);
+        EXPECT_GE(figures.size(), 2u) << e.key;
+        for (const Figure& f : figures) {
+            for (const std::string& fault : figtest::page_text_faults(f.svg)) ADD_FAILURE() << f.slug << ": " << fault;
+            // Every point of every curve on the plot area.
+            for (size_t at = f.svg.find(" d=\""); at != std::string::npos; at = f.svg.find(" d=\"", at + 1)) {
+                const std::string d = f.svg.substr(at + 4, f.svg.find('"', at + 4) - at - 4);
+                for (size_t c = d.find(','); c != std::string::npos; c = d.find(',', c + 1)) {
+                    const double py = std::stod(d.substr(c + 1));
+                    EXPECT_TRUE(py >= 44.0 && py <= 278.0) << f.slug << " y " << py;
+                }
+            }
+        }
+    }
+}
+
 // The kind of a figure, read from its title.
 std::string kind_of(const Figure& f) {
     auto has = [&](std::string_view s) { return f.title.find(s) != std::string::npos; };
