@@ -267,28 +267,56 @@ void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::o
     if (x) {
         const std::vector<double> ticks = tick_values(*x);
         const std::vector<std::string> labels = tick_labels(ticks);
-        for (size_t i = 0; i < ticks.size(); ++i) {
-            // A tick equal to the one before sits on it: drawn once.
-            if (i > 0 && ticks[i] == ticks[i - 1]) continue;
-            const double at = plot_map(*x, ticks[i]);
-            const std::string px = fixed1(at);
-            // Centred on its tick, or ending (starting) there when centring
-            // would cross the page's right (left) edge.
-            const double half = tick_label_width(labels[i]) / 2.0;
+        // Each label centred on its tick, or ending (starting) there when
+        // centring would cross the page's right (left) edge. Such a label may
+        // cover its neighbour's, which is then left out (its grid line stays).
+        struct Place {
+            double at = 0, left = 0, right = 0;
             std::string_view anchor = "middle";
-            if (at + half > kPageWidth) {
-                anchor = "end";
-            } else if (at - half < 0.0) {
-                anchor = "start";
+            bool drawn = true, labelled = true;
+        };
+        std::vector<Place> places(ticks.size());
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            Place& p = places[i];
+            // A tick equal to the one before sits on it: drawn once.
+            p.drawn = i == 0 || ticks[i] != ticks[i - 1];
+            p.at = plot_map(*x, ticks[i]);
+            const double w = tick_label_width(labels[i]);
+            p.left = p.at - w / 2.0;
+            p.right = p.at + w / 2.0;
+            if (p.right > kPageWidth) {
+                p.anchor = "end";
+                p.left = p.at - w;
+                p.right = p.at;
+            } else if (p.left < 0.0) {
+                p.anchor = "start";
+                p.left = p.at;
+                p.right = p.at + w;
             }
+        }
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (!places[i].drawn || places[i].anchor == "middle") continue;
+            const bool end = places[i].anchor == "end";
+            for (size_t j = i; end ? j-- > 0 : ++j < places.size();) {
+                if (!places[j].drawn) continue;
+                if (end ? places[j].right > places[i].left : places[i].right > places[j].left) places[j].labelled = false;
+                break;
+            }
+        }
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            const Place& p = places[i];
+            if (!p.drawn) continue;
+            const std::string px = fixed1(p.at);
             body += "<line class=\"qvp-g\" x1=\"";
             body += px;
             body += "\" y1=\"44\" x2=\"";
             body += px;
-            body += "\" y2=\"278\"/><text class=\"qvp-t\" x=\"";
+            body += "\" y2=\"278\"/>";
+            if (!p.labelled) continue;
+            body += "<text class=\"qvp-t\" x=\"";
             body += px;
             body += "\" y=\"298\" text-anchor=\"";
-            body += anchor;
+            body += p.anchor;
             body += "\">";
             body += xml_escape(labels[i]);
             body += "</text>";

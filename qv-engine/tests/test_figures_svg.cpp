@@ -240,6 +240,8 @@ TEST(PageEdge, TextStaysOnThePageWithItsUnitsAndDistinctTicks) {
         {"7e+06", x_axis(2e6, 7e6), {"7e+06"}},
         {"3e-08", x_axis(1e-8, 3e-8), {"3e-08"}},
         {"-1.5e-05", x_axis(-3.5e-5, -1.5e-5), {"-1.5e-05"}},
+        // Ticks 58 apart: the label before the edge's one is left out.
+        {"3.5e+05 after 3e+05", x_axis(5e4, 3.5e5), {"2.5e+05", "3.5e+05"}},
         // An x label over 62 characters, one within 62 but wider than the
         // page, y labels over 34 characters: the words are cut, the unit stays.
         {"long x label",
@@ -275,6 +277,9 @@ TEST(PageEdge, TextStaysOnThePageWithItsUnitsAndDistinctTicks) {
             EXPECT_NE(page.find(">" + xml_escape(text) + "</text>"), std::string::npos) << c.name << ": " << text;
         }
     }
+    EXPECT_EQ(cases[7].body.find(">3e+05</text>"), std::string::npos);
+    EXPECT_EQ(count_of(cases[7].body, "<line class=\"qvp-g\""), 7u);
+    EXPECT_EQ(count_of(cases[7].body, "<text class=\"qvp-t\""), 6u);
     // The curve's every point lies within the plot area.
     const std::string rise = cases.back().body;
     const size_t path = rise.find("<path class=\"qvp-c2\" d=\"");
