@@ -6,6 +6,8 @@
 
 #include <imgui.h>
 
+#include <string>
+
 namespace qv::desktop {
 
 namespace {
@@ -23,7 +25,13 @@ void figure_image_ui(const platform::Texture& texture) {
 void caption_ui(ImU32 colour, std::string_view caption) {
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     const auto measure = [](std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; };
-    for (std::string_view line : word_wrap_lines(caption, width, measure)) wrapped_in(colour, line);
+    std::string text;
+    text.reserve(caption.size());
+    for (std::string_view line : word_wrap_lines(caption, width, measure)) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    wrapped_in(colour, text);
 }
 
 void figure_card_ui(const App& app, const PageFigure& figure, const Palette& palette) {
