@@ -13,7 +13,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -132,7 +131,8 @@ TEST(ModelFigures, NarrowRangesAndSaturatingCurvesGiveReadableAxes) {
     // angle (ticks near 0.9004), a pulse long enough that the temperature
     // rise saturates (its rise a third of the curve).
     const WorkedExample requests[] = {
-        {"pe_half_wave_rl_rectifier", request_inputs_of(R"({"Vs": "120 V", "f": "60 Hz", "R": "100 ohm", "L": "1 uH"})")},
+        {"pe_half_wave_rl_rectifier",
+         request_inputs_of(R"({"Vs": "120 V", "f": "60 Hz", "R": "100 ohm", "L": "1 uH"})")},
         {"pe_power_factor_distortion", request_inputs_of(R"({"THD": 0.483, "phi": "0 deg"})")},
         {"pe_foster_transient_thermal", request_inputs_of(R"({"R": [0.05, 0.1, 0.15], "tau": [0.0001, 0.003, 0.05],
                                                                "P": "500 W", "tp": "1.9 s"})")},

@@ -239,7 +239,8 @@ constexpr double kLabelFontSize = 15;
 // and a reader without one shows the text in DejaVu Sans, which is wider for
 // digits; the label must fit in either.
 double tick_label_width(std::string_view label) {
-    return std::max(text_width(label, FigureFace::Mono, kTickFontSize), text_width(label, FigureFace::Sans, kTickFontSize));
+    return std::max(text_width(label, FigureFace::Mono, kTickFontSize),
+                    text_width(label, FigureFace::Sans, kTickFontSize));
 }
 
 // The labels of an axis's ticks with 4 significant digits, or with as few
@@ -299,7 +300,8 @@ void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::o
             const bool end = places[i].anchor == "end";
             for (size_t j = i; end ? j-- > 0 : ++j < places.size();) {
                 if (!places[j].drawn) continue;
-                if (end ? places[j].right > places[i].left : places[i].right > places[j].left) places[j].labelled = false;
+                const bool overlap = end ? places[j].right > places[i].left : places[i].right > places[j].left;
+                if (overlap) places[j].labelled = false;
                 break;
             }
         }

@@ -47,7 +47,8 @@ inline bool finite_number(std::string_view text) {
 // What is wrong with a coordinate attribute (position, size, path data,
 // transform): empty when every number in it is finite.
 inline std::string coordinate_fault(std::string_view name, std::string_view value) {
-    static constexpr std::string_view kNumbers[] = {"x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "width", "height", "r"};
+    static constexpr std::string_view kNumbers[] = {"x",  "y",  "x1",    "y1",     "x2", "y2",
+                                                    "cx", "cy", "width", "height", "r"};
     if (std::find(std::begin(kNumbers), std::end(kNumbers), name) != std::end(kNumbers)) {
         return finite_number(value) ? "" : std::string(name) + "=" + std::string(value);
     }
@@ -207,7 +208,8 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
                           t.bottom);
             faults.push_back(t.cls + " '" + t.text + "'" + where);
         }
-        if (t.cls == "qvp-l" && std::count(t.text.begin(), t.text.end(), '(') != std::count(t.text.begin(), t.text.end(), ')')) {
+        const auto opened = std::count(t.text.begin(), t.text.end(), '(');
+        if (t.cls == "qvp-l" && opened != std::count(t.text.begin(), t.text.end(), ')')) {
             faults.push_back("cut parenthesis: '" + t.text + "'");
         }
         if (t.axis) {

@@ -94,7 +94,8 @@ TEST(SvgBounds, ClippedPathsWriteOnlyFiniteNumbers) {
                     ++paths;
                     std::string number;
                     for (char c : out + " ") {
-                        if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'n' || c == 'a' || c == 'i' || c == 'f') {
+                        const bool part = (c >= '0' && c <= '9') || c == '.' || c == '-';
+                        if (part || c == 'n' || c == 'a' || c == 'i' || c == 'f') {
                             number.push_back(c);
                             continue;
                         }

@@ -140,7 +140,8 @@ TEST(Layout, CaptionLinesBreakOnlyBetweenWords) {
     const Case cases[] = {
         {"Marked: your L = 2.2e-05 H gives dIL = 0.8996.", 18.0f,
          {"Marked: your L =", "2.2e-05 H gives", "dIL = 0.8996."}},
-        {"Marked: your L = 2.2e-05 H gives dIL = 0.8996.", 19.0f, {"Marked: your L =", "2.2e-05 H gives dIL", "= 0.8996."}},
+        {"Marked: your L = 2.2e-05 H gives dIL = 0.8996.", 19.0f,
+         {"Marked: your L =", "2.2e-05 H gives dIL", "= 0.8996."}},
         // A word wider than the width has its own line, whole.
         {"a 0.000123456789 b", 5.0f, {"a", "0.000123456789", "b"}},
         {"fits on one line", 100.0f, {"fits on one line"}},
