@@ -4,6 +4,7 @@
 #include "worked_examples.hpp"
 
 #include "builtin.hpp"
+#include "figure_page_check.hpp"
 #include "engine.hpp"
 #include "figures.hpp"
 #include "figures_svg.hpp"
@@ -12,7 +13,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -50,19 +50,11 @@ std::set<std::string> sheet_classes() {
     return out;
 }
 
-bool finite_number(std::string_view text) {
-    double x = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
-    return ec == std::errc() && p == text.data() + text.size() && std::isfinite(x);
-}
-
 void swallow_xml_error(void*, const char*, ...) {}
 
 // What is wrong with a page: empty when nothing.
 std::string page_fault(const std::string& svg) {
     static const std::set<std::string> classes = sheet_classes();
-    static const std::set<std::string> coordinates = {"x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "width", "height",
-                                                      "r"};
     xmlSetGenericErrorFunc(nullptr, swallow_xml_error);
     xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "figure.svg", "UTF-8",
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -81,18 +73,7 @@ std::string page_fault(const std::string& svg) {
             const std::string value = v ? reinterpret_cast<const char*>(v) : "";
             xmlFree(v);
             if (name == "class" && classes.count(value) == 0) fault = "class " + value;
-            if (coordinates.count(name) && !finite_number(value)) fault = name + "=" + value;
-            if (name == "d") {
-                std::string number;
-                for (char ch : value + " ") {
-                    if (ch == 'M' || ch == 'L' || ch == ',' || ch == ' ') {
-                        if (!number.empty() && !finite_number(number)) fault = "d " + number;
-                        number.clear();
-                    } else {
-                        number.push_back(ch);
-                    }
-                }
-            }
+            if (std::string f = figtest::coordinate_fault(name, value); !f.empty()) fault = f;
         }
     }
     xmlFreeDoc(doc);
@@ -131,6 +112,46 @@ TEST(ModelFigures, EveryWorkedExampleGetsWellFormedFigures) {
     for (auto [count, n] : per_count) std::printf("capabilities with %zu figures: %zu\n", count, n);
     EXPECT_EQ(per_count[2], 64u);
     EXPECT_EQ(per_count[3], 15u);
+}
+
+TEST(ModelFigures, EveryWorkedExampleFigureIsReadableToThePageEdge) {
+    // Text inside the page, units whole, tick labels that differ, finite coordinates.
+    size_t pages = 0;
+    for (const WorkedExample& e : worked_examples()) {
+        for (const Figure& f : figures_of(e)) {
+            ++pages;
+            for (const std::string& fault : figtest::page_text_faults(f.svg)) ADD_FAILURE() << f.slug << ": " << fault;
+        }
+    }
+    EXPECT_EQ(pages, 173u);
+}
+
+TEST(ModelFigures, NarrowRangesAndSaturatingCurvesGiveReadableAxes) {
+    // A tiny inductance (y ticks within 1e-4 of 180), a small displacement
+    // angle (ticks near 0.9004), a pulse long enough that the temperature
+    // rise saturates (its rise a third of the curve).
+    const WorkedExample requests[] = {
+        {"pe_half_wave_rl_rectifier",
+         request_inputs_of(R"({"Vs": "120 V", "f": "60 Hz", "R": "100 ohm", "L": "1 uH"})")},
+        {"pe_power_factor_distortion", request_inputs_of(R"({"THD": 0.483, "phi": "0 deg"})")},
+        {"pe_foster_transient_thermal", request_inputs_of(R"({"R": [0.05, 0.1, 0.15], "tau": [0.0001, 0.003, 0.05],
+                                                               "P": "500 W", "tp": "1.9 s"})")},
+    };
+    for (const WorkedExample& e : requests) {
+        const std::vector<Figure> figures = figures_of(e);
+        EXPECT_GE(figures.size(), 2u) << e.key;
+        for (const Figure& f : figures) {
+            for (const std::string& fault : figtest::page_text_faults(f.svg)) ADD_FAILURE() << f.slug << ": " << fault;
+            // Every point of every curve on the plot area.
+            for (size_t at = f.svg.find(" d=\""); at != std::string::npos; at = f.svg.find(" d=\"", at + 1)) {
+                const std::string d = f.svg.substr(at + 4, f.svg.find('"', at + 4) - at - 4);
+                for (size_t c = d.find(','); c != std::string::npos; c = d.find(',', c + 1)) {
+                    const double py = std::stod(d.substr(c + 1));
+                    EXPECT_TRUE(py >= 44.0 && py <= 278.0) << f.slug << " y " << py;
+                }
+            }
+        }
+    }
 }
 
 // The kind of a figure, read from its title.

@@ -64,10 +64,47 @@ void append_region_shading(std::string& body, const std::vector<RegionMark>& mar
         body += "\" width=\"12\" height=\"10\"/><text class=\"qvp-lt\" x=\"120\" y=\"";
         append_plain(body, y0);
         body += "\">";
-        body += xml_escape(shorten_label(labels[k], 40));
+        body += xml_escape(fit_label(shorten_label(labels[k], 40), 40, FigureFace::Sans, 13.0, kPageWidth - 120.0));
         body += "</text>";
         y0 += 16.0;
     }
+}
+
+// The trimmed y range lo..hi widened to take in every run of consecutive
+// points of one series (points without a y skipped) that lies outside it
+// and holds more than a tenth of that series' points: such a run is a part
+// of the curve, such as the rise of a saturating one, not an outlier.
+void take_in_long_runs(const std::vector<PlotSeries>& series, double& lo, double& hi) {
+    double new_lo = lo;
+    double new_hi = hi;
+    for (const PlotSeries& s : series) {
+        size_t count = 0;
+        for (const PlotPoint& p : s.points) count += p.y ? 1 : 0;
+        const double sizeable = static_cast<double>(count) / 10.0;
+        size_t run = 0;
+        double run_lo = 0.0;
+        double run_hi = 0.0;
+        auto end_run = [&] {
+            if (static_cast<double>(run) > sizeable) {
+                new_lo = std::min(new_lo, run_lo);
+                new_hi = std::max(new_hi, run_hi);
+            }
+            run = 0;
+        };
+        for (const PlotPoint& p : s.points) {
+            if (!p.y) continue;
+            if (*p.y < lo || *p.y > hi) {
+                run_lo = run == 0 ? *p.y : std::min(run_lo, *p.y);
+                run_hi = run == 0 ? *p.y : std::max(run_hi, *p.y);
+                ++run;
+            } else {
+                end_run();
+            }
+        }
+        end_run();
+    }
+    lo = new_lo;
+    hi = new_hi;
 }
 
 }  // namespace
@@ -121,6 +158,7 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
                     const double w = q9 - q1;
                     ylo = std::max(ymin, q1 - w);
                     yhi = std::min(ymax, q9 + w);
+                    take_in_long_runs(series, ylo, yhi);
                     if (marked) {
                         ylo = std::min(ylo, marked->second);
                         yhi = std::max(yhi, marked->second);

@@ -311,10 +311,15 @@ std::optional<DrawnFigure> draw_vectors(const FigureContext& context, const std:
         body += v.answer ? kSeriesDot[i % 3] : kSeriesDot[3];
         body += '"';
         append_xy(body, "cx", x, "cy", y);
+        // The text starts 7 right of the tip, or ends 7 left of it when it
+        // would reach past the page's right edge.
+        const std::string text = v.name + " (" + format_number(v.x, 4) + ", " + format_number(v.y, 4) + ")";
+        const bool before = x + 7.0 + text_width(text, FigureFace::Bold, 13.0) > kPageWidth;
         body += " r=\"4.5\"/><text class=\"qvp-bt\"";
-        append_xy(body, "x", x + 7.0, "y", y - 7.0);
+        append_xy(body, "x", before ? x - 7.0 : x + 7.0, "y", y - 7.0);
+        if (before) body += " text-anchor=\"end\"";
         body += '>';
-        body += xml_escape(v.name + " (" + format_number(v.x, 4) + ", " + format_number(v.y, 4) + ")");
+        body += xml_escape(text);
         body += "</text>";
         listed.push_back(v.name + " = (" + format_number(v.x, 4) + ", " + format_number(v.y, 4) + ")");
     }

@@ -5,6 +5,7 @@
 #include "num.hpp"
 #include "utf8.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -229,60 +230,166 @@ std::vector<double> tick_values(const PlotAxis& axis) {
     return ticks;
 }
 
+namespace {
+
+constexpr double kTickFontSize = 14;
+constexpr double kLabelFontSize = 15;
+
+// How wide a tick label may be drawn: the page asks for a monospace face,
+// and a reader without one shows the text in DejaVu Sans, which is wider for
+// digits; the label must fit in either.
+double tick_label_width(std::string_view label) {
+    return std::max(text_width(label, FigureFace::Mono, kTickFontSize),
+                    text_width(label, FigureFace::Sans, kTickFontSize));
+}
+
+// The labels of an axis's ticks with 4 significant digits, or with as few
+// more as make neighbouring labels differ (equal tick values excepted, which
+// no digit count tells apart).
+std::vector<std::string> tick_labels(const std::vector<double>& ticks) {
+    std::vector<std::string> labels;
+    labels.reserve(ticks.size());
+    for (uint64_t digits = 4;; ++digits) {
+        labels.clear();
+        bool distinct = true;
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            labels.push_back(format_number(ticks[i], digits));
+            if (i > 0 && ticks[i] != ticks[i - 1] && labels[i] == labels[i - 1]) distinct = false;
+        }
+        // 17 significant digits tell any two doubles apart.
+        if (distinct || digits >= 17) return labels;
+    }
+}
+
+}  // namespace
+
 void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
                std::string_view x_label, std::string_view y_label, std::string_view headline) {
-    for (double v : x ? tick_values(*x) : std::vector<double>{}) {
-        const std::string px = fixed1(plot_map(*x, v));
-        body += "<line class=\"qvp-g\" x1=\"";
-        body += px;
-        body += "\" y1=\"44\" x2=\"";
-        body += px;
-        body += "\" y2=\"278\"/><text class=\"qvp-t\" x=\"";
-        body += px;
-        body += "\" y=\"298\" text-anchor=\"middle\">";
-        body += xml_escape(format_number(v, 4));
-        body += "</text>";
+    if (x) {
+        const std::vector<double> ticks = tick_values(*x);
+        const std::vector<std::string> labels = tick_labels(ticks);
+        // Each label centred on its tick, or ending (starting) there when
+        // centring would cross the page's right (left) edge. Such a label may
+        // cover its neighbour's, which is then left out (its grid line stays).
+        struct Place {
+            double at = 0, left = 0, right = 0;
+            std::string_view anchor = "middle";
+            bool drawn = true, labelled = true;
+        };
+        std::vector<Place> places(ticks.size());
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            Place& p = places[i];
+            // A tick equal to the one before sits on it: drawn once.
+            p.drawn = i == 0 || ticks[i] != ticks[i - 1];
+            p.at = plot_map(*x, ticks[i]);
+            const double w = tick_label_width(labels[i]);
+            p.left = p.at - w / 2.0;
+            p.right = p.at + w / 2.0;
+            if (p.right > kPageWidth) {
+                p.anchor = "end";
+                p.left = p.at - w;
+                p.right = p.at;
+            } else if (p.left < 0.0) {
+                p.anchor = "start";
+                p.left = p.at;
+                p.right = p.at + w;
+            }
+        }
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (!places[i].drawn || places[i].anchor == "middle") continue;
+            const bool end = places[i].anchor == "end";
+            for (size_t j = i; end ? j-- > 0 : ++j < places.size();) {
+                if (!places[j].drawn) continue;
+                const bool overlap = end ? places[j].right > places[i].left : places[i].right > places[j].left;
+                if (overlap) places[j].labelled = false;
+                break;
+            }
+        }
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            const Place& p = places[i];
+            if (!p.drawn) continue;
+            const std::string px = fixed1(p.at);
+            body += "<line class=\"qvp-g\" x1=\"";
+            body += px;
+            body += "\" y1=\"44\" x2=\"";
+            body += px;
+            body += "\" y2=\"278\"/>";
+            if (!p.labelled) continue;
+            body += "<text class=\"qvp-t\" x=\"";
+            body += px;
+            body += "\" y=\"298\" text-anchor=\"";
+            body += p.anchor;
+            body += "\">";
+            body += xml_escape(labels[i]);
+            body += "</text>";
+        }
     }
     if (y) {
-        for (double v : tick_values(*y)) {
-            const double py = plot_map(*y, v);
+        const std::vector<double> ticks = tick_values(*y);
+        const std::vector<std::string> labels = tick_labels(ticks);
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            if (i > 0 && ticks[i] == ticks[i - 1]) continue;
+            const double py = plot_map(*y, ticks[i]);
             const std::string p = fixed1(py);
             body += "<line class=\"qvp-g\" x1=\"96\" y1=\"";
             body += p;
             body += "\" x2=\"504\" y2=\"";
             body += p;
-            body += "\"/><text class=\"qvp-t\" x=\"90\" y=\"";
+            // Ending 6 left of the frame, or starting at the page's left edge
+            // when it is wider than the room there.
+            const bool wide = tick_label_width(labels[i]) > 90.0;
+            body += "\"/><text class=\"qvp-t\" x=\"";
+            body += wide ? "0" : "90";
+            body += "\" y=\"";
             append_fixed1(body, py + 5.0);
-            body += "\" text-anchor=\"end\">";
-            body += xml_escape(format_number(v, 4));
+            body += wide ? "\" text-anchor=\"start\">" : "\" text-anchor=\"end\">";
+            body += xml_escape(labels[i]);
             body += "</text>";
         }
     }
     body += "<rect class=\"qvp-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
+    // Axis labels cut to the page (a centred x label has 2 x 220 pixels, the
+    // turned y label 2 x 161), their units kept.
     if (!x_label.empty()) {
         body += "<text class=\"qvp-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">";
-        body += xml_escape(shorten_label(x_label, 62));
+        body += xml_escape(fit_label(x_label, 62, FigureFace::Bold, kLabelFontSize, 2.0 * (kPageWidth - 300.0)));
         body += "</text>";
     }
     if (!y_label.empty()) {
         body += "<text class=\"qvp-l\" transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">";
-        body += xml_escape(shorten_label(y_label, 34));
+        body += xml_escape(fit_label(y_label, 34, FigureFace::Bold, kLabelFontSize, 2.0 * 161.0));
         body += "</text>";
     }
     push_headline(body, headline);
 }
 
 void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
+    // The last four named entries, from the right.
+    std::vector<const LegendEntry*> shown;
+    for (size_t i = entries.size(); i-- > 0 && shown.size() < 4;) {
+        if (!entries[i].name.empty()) shown.push_back(&entries[i]);
+    }
+    // Names cut to 22 characters, or to fewer when the row would cross the
+    // page's left edge or a name its right edge.
+    uint64_t limit = 22;
+    for (; limit > 3; --limit) {
+        double right = 504.0;
+        bool fits = true;
+        for (const LegendEntry* e : shown) {
+            const std::string name = shorten_label(e->name, limit);
+            const double left = right - (7.0 * static_cast<double>(char_count(name)) + 22.0);
+            if (left < 0.0 || left + 16.0 + text_width(name, FigureFace::Sans, 13.0) > kPageWidth) fits = false;
+            right = left;
+        }
+        if (fits) break;
+    }
     double right = 504.0;
-    int drawn = 0;
-    for (size_t i = entries.size(); i-- > 0 && drawn < 4;) {
-        const LegendEntry& e = entries[i];
-        if (e.name.empty()) continue;
-        const std::string name = shorten_label(e.name, 22);
+    for (const LegendEntry* e : shown) {
+        const std::string name = shorten_label(e->name, limit);
         const double c = static_cast<double>(char_count(name));
         const double left = right - (7.0 * c + 22.0);
         body += "<rect class=\"";
-        body += e.cls;
+        body += e->cls;
         body += "\" x=\"";
         append_fixed1(body, left);
         body += "\" y=\"28\" width=\"12\" height=\"10\"/><text class=\"qvp-lt\" x=\"";
@@ -291,7 +398,6 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
         body += xml_escape(name);
         body += "</text>";
         right = left;
-        ++drawn;
     }
 }
 

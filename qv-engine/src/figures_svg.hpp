@@ -48,7 +48,8 @@ std::string_view figure_style_sheet();
 void write_figure_page(std::string_view caption_suffix, std::string_view stem, std::vector<Figure>& list,
                        std::optional<DrawnFigure> drawn);
 
-// Plot area.
+// The page, and its plot area.
+inline constexpr double kPageWidth = 520, kPageHeight = 340;
 inline constexpr double kPlotLeft = 96, kPlotRight = 504, kPlotTop = 44, kPlotBottom = 278;
 
 // One axis: data lo..hi at pixels start..end, linear or logarithmic.

@@ -19,6 +19,8 @@
 //   AssignmentEntry, read_assignment             - truth values written as 'a=1, b=0'
 //   VariableOccurrence, FormulaScan, scan_formula - the variables of a boolean formula
 //   fixed1, append_attr                          - a pixel position with one decimal
+//   FigureFace, text_width                       - how wide a text is drawn on a page
+//   fit_label                                    - a label cut to a width, its unit kept
 #pragma once
 
 #include "json.hpp"
@@ -140,5 +142,23 @@ std::string fixed1(double x);
 // Appends the shortest round-trip text of x, integers without a point
 // ("44", "0.5").
 void append_plain(std::string& out, double x);
+
+// The faces a page's text is drawn in: DejaVu Sans for the sans-serif
+// classes, DejaVu Sans Bold for the bold ones, DejaVu Sans Mono for the
+// monospace ones.
+enum class FigureFace : uint8_t { Sans, Bold, Mono };
+
+// The advance width of a text in pixels at `size` pixels per em, summed from
+// the DejaVu faces' advance widths; a character outside their tables (ASCII,
+// Latin-1, Greek and a few signs) counts one em.
+double text_width(std::string_view text, FigureFace face, double size);
+
+// A label of at most `limit` characters and `room` pixels: the text itself
+// when it fits; else a trailing " (unit)" is kept whole and the words before
+// it are cut (trailing white space removed, then "..."), so that
+// "Total harmonic distortion of the line current (%)" may become
+// "Total harmonic distortion of th... (%)"; a text without a unit, or whose
+// unit leaves no room, is cut the same way as a whole.
+std::string fit_label(std::string_view text, uint64_t limit, FigureFace face, double size, double room);
 
 }  // namespace qv

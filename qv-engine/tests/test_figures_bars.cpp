@@ -37,11 +37,19 @@ TEST(BarChart, AxisWidthsAndValueLabels) {
                         "<text class=\"qvp-t\" x=\"164.0\" y=\"298\" text-anchor=\"middle\">a</text>"),
               std::string::npos);
     EXPECT_EQ(count_of(body, "class=\"qvp-bt\""), 3u);
-    // 1 and 1e5: log scale, both bars from y 278; 1 and 1e4: linear.
+    // 1 and 1e5: log scale, both bars from y 278 (their bottom edges there); 1 and 1e4: linear.
     const std::string log_body = draw_bars({"a", "b"}, {series_of({1, 1e5})}, {}, "", "", "");
     EXPECT_EQ(count_of(log_body, "height=\"") - count_of(log_body, "height=\"234\""), 2u);
     EXPECT_NE(log_body.find(">1e+05</text>"), std::string::npos);
-    EXPECT_NE(log_body.find("\" y=\"") , std::string::npos);
+    size_t bars = 0;
+    for (size_t at = log_body.find("<rect class=\"qvp-b\""); at != std::string::npos;
+         at = log_body.find("<rect class=\"qvp-b\"", at + 1)) {
+        const double top = std::stod(log_body.substr(log_body.find(" y=\"", at) + 4));
+        const double height = std::stod(log_body.substr(log_body.find(" height=\"", at) + 9));
+        EXPECT_NEAR(top + height, 278.0, 0.1) << log_body.substr(at, 80);
+        ++bars;
+    }
+    EXPECT_EQ(bars, 2u);
     const std::string lin = draw_bars({"a", "b"}, {series_of({1, 1e4})}, {}, "", "", "");
     EXPECT_NE(lin.find(">0</text>"), std::string::npos);  // zero is a tick of the linear axis
     // All zeros: hairlines at the zero line of -1.12..1.12.

@@ -1,4 +1,5 @@
 // The SVG figure page, the plot frame and the line plot.
+#include "figure_page_check.hpp"
 #include "figures_plots.hpp"
 #include "figures_svg.hpp"
 
@@ -186,6 +187,137 @@ TEST(LinePlot, DotsLegendRegionsAndTheMarkedPoint) {
                                                std::string(40, 'w'), "", false, false);
     EXPECT_NE(centred.find("x=\"300.0\""), std::string::npos);
     EXPECT_NE(centred.find("text-anchor=\"middle\">" + std::string(40, 'w')), std::string::npos);
+}
+
+// The page of a body, as the page writer makes it.
+std::string page_of(std::string body) {
+    std::vector<Figure> list;
+    write_figure_page("", "t", list, DrawnFigure{"T", std::move(body), ""});
+    return list.at(0).svg;
+}
+
+PlotSeries series_of(std::string name, const std::vector<double>& ys) {
+    PlotSeries s{std::move(name), {}};
+    for (size_t i = 0; i < ys.size(); ++i) s.points.push_back(PlotPoint{static_cast<double>(i), ys[i]});
+    return s;
+}
+
+std::vector<double> ramp(double from, double step, size_t n) {
+    std::vector<double> out;
+    for (size_t i = 0; i < n; ++i) out.push_back(from + step * static_cast<double>(i));
+    return out;
+}
+
+TEST(PageEdge, TextStaysOnThePageWithItsUnitsAndDistinctTicks) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> shown;  // texts drawn whole
+    };
+    auto x_axis = [](double lo, double hi) {
+        std::string body;
+        draw_axes(body, PlotAxis{lo, hi, kPlotLeft, kPlotRight, false}, std::nullopt, "", "", "");
+        return body;
+    };
+    auto labels = [](std::string x_label, std::string y_label, std::string headline) {
+        std::string body;
+        draw_axes(body, PlotAxis{0, 1, kPlotLeft, kPlotRight, false}, PlotAxis{0, 1, kPlotBottom, kPlotTop, false},
+                  x_label, y_label, headline);
+        return body;
+    };
+    auto line = [](std::vector<PlotSeries> series) {
+        return draw_line_plot(series, {}, 0, static_cast<double>(series[0].points.size() - 1), "x", "y", std::nullopt,
+                              "", "", false, false);
+    };
+    std::vector<double> saturating = {0, 25, 50, 75, 100, 125};
+    for (double y : ramp(150, 0.001, 24)) saturating.push_back(y);
+    const std::vector<Case> cases = {
+        // Tick labels at the right end of the x axis.
+        {"3.5e+05", x_axis(1.5e5, 3.5e5), {"3.5e+05"}},
+        {"0.00035", x_axis(1.5e-4, 3.5e-4), {"0.00035"}},
+        {"0.0035", x_axis(1.5e-3, 3.5e-3), {"0.0035"}},
+        {"0.035", x_axis(1.5e-2, 3.5e-2), {"0.035"}},
+        {"7e+06", x_axis(2e6, 7e6), {"7e+06"}},
+        {"3e-08", x_axis(1e-8, 3e-8), {"3e-08"}},
+        {"-1.5e-05", x_axis(-3.5e-5, -1.5e-5), {"-1.5e-05"}},
+        // Ticks 58 apart: the label before the edge's one is left out.
+        {"3.5e+05 after 3e+05", x_axis(5e4, 3.5e5), {"2.5e+05", "3.5e+05"}},
+        // An x label over 62 characters, one within 62 but wider than the
+        // page, y labels over 34 characters: the words are cut, the unit stays.
+        {"long x label",
+         labels("Displacement angle of the fundamental current (lagging positive) (rad)", "", ""),
+         {"Displacement angle of the fundamental curr... (rad)"}},
+        {"wide x label", labels("RMS supply voltage (line-to-line for three-phase) (V)", "", ""),
+         {"RMS supply voltage (line-to-line for three-ph...) (V)"}},
+        {"long y label", labels("", "Inductor current at the start of the transition (A)", ""),
+         {"Inductor current at the sta... (A)"}},
+        {"unit in words", labels("", "Junction temperature of each device, kelvin", ""),
+         {"Junction temperature of..., kelvin"}},
+        {"short labels", labels("Load current (A)", "Output voltage (V)", "Vout = 5 V"),
+         {"Load current (A)", "Output voltage (V)", "Vout = 5 V"}},
+        // A headline of two parts too wide for the page keeps its first part.
+        {"headline", labels("", "", "P_total = 8.727 W;  currents = [21.82, 18.18, 19.5, 20.25, 22.75]"),
+         {"P_total = 8.727 W"}},
+        // Four legend entries of 22 characters each: shorter names in one row.
+        {"legend",
+         line({series_of("output_voltage_ripple1", {1, 2}), series_of("output_voltage_ripple2", {2, 3}),
+               series_of("output_voltage_ripple3", {3, 4}), series_of("output_voltage_ripple4", {4, 5})}),
+         {}},
+        // Narrow ranges: ticks with more digits, never two alike.
+        {"180 +- 1e-4", line({series_of("a", ramp(179.9999, 3e-5, 11))}), {}},
+        {"0.9004", line({series_of("a", ramp(0.90035, 1.2e-5, 11))}), {}},
+        {"1e17", line({series_of("a", ramp(1e17, 16, 11))}), {}},
+        // A saturating curve beside a flat one: its rise stays on the plot.
+        {"saturating", line({series_of("steady", ramp(150, 0.001, 30)), series_of("rise", saturating)}), {}},
+    };
+    for (const Case& c : cases) {
+        const std::string page = page_of(c.body);
+        for (const std::string& fault : figtest::page_text_faults(page)) ADD_FAILURE() << c.name << ": " << fault;
+        for (const std::string& text : c.shown) {
+            EXPECT_NE(page.find(">" + xml_escape(text) + "</text>"), std::string::npos) << c.name << ": " << text;
+        }
+    }
+    EXPECT_EQ(cases[7].body.find(">3e+05</text>"), std::string::npos);
+    EXPECT_EQ(count_of(cases[7].body, "<line class=\"qvp-g\""), 7u);
+    EXPECT_EQ(count_of(cases[7].body, "<text class=\"qvp-t\""), 6u);
+    // The curve's every point lies within the plot area.
+    const std::string rise = cases.back().body;
+    const size_t path = rise.find("<path class=\"qvp-c2\" d=\"");
+    ASSERT_NE(path, std::string::npos);
+    const std::string d = rise.substr(path + 25, rise.find('"', path + 25) - path - 25);
+    for (size_t at = d.find(','); at != std::string::npos; at = d.find(',', at + 1)) {
+        const double py = std::stod(d.substr(at + 1));
+        EXPECT_TRUE(py >= kPlotTop && py <= kPlotBottom) << py;
+    }
+}
+
+TEST(PageEdge, TextWidthsAndFittedLabels) {
+    // DejaVu advance widths: digits 1303/2048 em in Sans, every character
+    // 1233/2048 em in Mono; a character outside the tables counts one em.
+    EXPECT_DOUBLE_EQ(text_width("00", FigureFace::Sans, 2048), 2 * 1303.0);
+    EXPECT_DOUBLE_EQ(text_width("0W", FigureFace::Mono, 2048), 2 * 1233.0);
+    EXPECT_DOUBLE_EQ(text_width("\u03A9", FigureFace::Bold, 2048), 1741.0);
+    EXPECT_DOUBLE_EQ(text_width("\u4E2D", FigureFace::Sans, 10), 10.0);
+    EXPECT_DOUBLE_EQ(text_width("", FigureFace::Sans, 10), 0.0);
+    struct Case {
+        const char* text;
+        uint64_t limit;
+        double room;
+        const char* fitted;
+    };
+    const Case cases[] = {
+        {"Output voltage (V)", 34, 1000, "Output voltage (V)"},
+        {"Output voltage of the converter (V)", 20, 1000, "Output voltag... (V)"},
+        {"Output voltage of the converter", 20, 1000, "Output voltage of..."},
+        {"Current in each device, amperes", 20, 1000, "Current..., amperes"},
+        // A tail that leaves no room is cut with the rest.
+        {"Current, amperes", 12, 1000, "Current,..."},
+        {"Ratio (magnitude of the gain between the two ports)", 20, 1000, "Ratio (magnitude...)"},
+        {"Gain (V)", 34, 30, "G..."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fit_label(c.text, c.limit, FigureFace::Sans, 15, c.room), c.fitted) << c.text;
+    }
 }
 
 }  // namespace

@@ -265,7 +265,11 @@ TEST(AnswerFigures, LetterShiftsMatrixCellsAndPrefixes) {
     std::vector<Figure> grid = plan_with(model(), "t_words", R"({"w": "education", "v": "aurora"})");
     ASSERT_FALSE(grid.empty());
     EXPECT_EQ(grid.back().title, "Vowel count for the prefixes of w and v");
-    EXPECT_TRUE(plan_with(model(), "t_words", R"({"w": "R2D2"})").size() <= 1);
+    // A text with digits is no letter text: no prefix figure, although its
+    // prefixes would give a rising vowel count.
+    for (const Figure& f : plan_with(model(), "t_words", R"({"w": "a2e2io"})")) {
+        EXPECT_EQ(f.title.find("prefixes"), std::string::npos) << f.title;
+    }
 }
 
 }  // namespace

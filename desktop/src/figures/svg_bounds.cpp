@@ -3,6 +3,7 @@
 #include "svg_bounds.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -102,6 +103,59 @@ bool clip_edge(double p, double q, double& t0, double& t1) {
 
 bool inside_clip(double x, double y) {
     return x >= kClipLeft && x <= kClipRight && y >= kClipTop && y <= kClipBottom;
+}
+
+// The kept part S..E of the line from (px, py) to (qx, qy), both finite.
+struct ClippedLine {
+    double sx = 0, sy = 0, ex = 0, ey = 0;
+};
+
+// Liang–Barsky on the line; nothing when no part of it lies in the rectangle.
+std::optional<ClippedLine> clip_line(double px, double py, double qx, double qy) {
+    double dx = qx - px;
+    double dy = qy - py;
+    if (std::isfinite(dx) && std::isfinite(dy)) {
+        double t0 = 0.0;
+        double t1 = 1.0;
+        if (!(clip_edge(-dx, px - kClipLeft, t0, t1) && clip_edge(dx, kClipRight - px, t0, t1) &&
+              clip_edge(-dy, py - kClipTop, t0, t1) && clip_edge(dy, kClipBottom - py, t0, t1))) {
+            return std::nullopt;
+        }
+        return ClippedLine{px + t0 * dx, py + t0 * dy, px + t1 * dx, py + t1 * dy};
+    }
+    // The ends lie so far apart that their difference overflows: the same
+    // clip on the line at half scale, where it cannot. Interpolating between
+    // ends near the largest doubles leaves no digit near the page, so an end
+    // cut by an edge takes that edge's value exactly and the other
+    // coordinate is held to the rectangle.
+    const double hx = px * 0.5;
+    const double hy = py * 0.5;
+    dx = qx * 0.5 - hx;
+    dy = qy * 0.5 - hy;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double edges[4] = {kClipLeft, kClipRight, kClipTop, kClipBottom};
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {hx - kClipLeft * 0.5, kClipRight * 0.5 - hx, hy - kClipTop * 0.5, kClipBottom * 0.5 - hy};
+    int start_edge = -1;
+    int end_edge = -1;
+    for (int k = 0; k < 4; ++k) {
+        const double before0 = t0;
+        const double before1 = t1;
+        if (!clip_edge(p[k], q[k], t0, t1)) return std::nullopt;
+        if (t0 != before0) start_edge = k;
+        if (t1 != before1) end_edge = k;
+    }
+    auto point_at = [&](double t, int edge, double& x, double& y) {
+        x = std::clamp(2.0 * (hx + t * dx), kClipLeft, kClipRight);
+        y = std::clamp(2.0 * (hy + t * dy), kClipTop, kClipBottom);
+        if (edge == 0 || edge == 1) x = edges[edge];
+        if (edge == 2 || edge == 3) y = edges[edge];
+    };
+    ClippedLine line;
+    point_at(t0, start_edge, line.sx, line.sy);
+    point_at(t1, end_edge, line.ex, line.ey);
+    return line;
 }
 
 }  // namespace
@@ -231,8 +285,10 @@ std::string clip_svg_path(std::string_view d) {
     double wy = 0.0;
     for (const PathSegment& segment : segments) {
         for (size_t i = 0; i + 1 < segment.numbers.size(); i += 2) {
-            double qx = segment.numbers[i];
-            double qy = segment.numbers[i + 1];
+            // A number beyond the double range counts as the largest double,
+            // so that every clipped point is finite.
+            double qx = std::clamp(segment.numbers[i], -DBL_MAX, DBL_MAX);
+            double qy = std::clamp(segment.numbers[i + 1], -DBL_MAX, DBL_MAX);
             bool move = (segment.command == 'M' && i == 0) || !have_previous;
             if (move) {
                 pen_down = false;
@@ -244,23 +300,13 @@ std::string clip_svg_path(std::string_view d) {
                     pen_down = true;
                 }
             } else {
-                double dx = qx - px;
-                double dy = qy - py;
-                double t0 = 0.0;
-                double t1 = 1.0;
-                bool kept = clip_edge(-dx, px - kClipLeft, t0, t1) && clip_edge(dx, kClipRight - px, t0, t1) &&
-                            clip_edge(-dy, py - kClipTop, t0, t1) && clip_edge(dy, kClipBottom - py, t0, t1);
-                if (kept) {
-                    double sx = px + t0 * dx;
-                    double sy = py + t0 * dy;
-                    double ex = px + t1 * dx;
-                    double ey = py + t1 * dy;
-                    if (!pen_down || !have_written || sx != wx || sy != wy) {
-                        write_point(out, 'M', sx, sy);
+                if (std::optional<ClippedLine> kept = clip_line(px, py, qx, qy)) {
+                    if (!pen_down || !have_written || kept->sx != wx || kept->sy != wy) {
+                        write_point(out, 'M', kept->sx, kept->sy);
                     }
-                    write_point(out, 'L', ex, ey);
-                    wx = ex;
-                    wy = ey;
+                    write_point(out, 'L', kept->ex, kept->ey);
+                    wx = kept->ex;
+                    wy = kept->ey;
                     have_written = true;
                     pen_down = true;
                 }

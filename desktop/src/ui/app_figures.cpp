@@ -6,6 +6,8 @@
 
 #include <imgui.h>
 
+#include <string>
+
 namespace qv::desktop {
 
 namespace {
@@ -18,6 +20,20 @@ void figure_image_ui(const platform::Texture& texture) {
     ImGui::Image(texture.id(), size);
 }
 
+// The caption wrapped at the card's width between words only: a number
+// such as 2.2e-05 is never split at its point.
+void caption_ui(ImU32 colour, std::string_view caption) {
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const auto measure = [](std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; };
+    std::string text;
+    text.reserve(caption.size());
+    for (std::string_view line : word_wrap_lines(caption, width, measure)) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    wrapped_in(colour, text);
+}
+
 void figure_card_ui(const App& app, const PageFigure& figure, const Palette& palette) {
     font_text(app.fonts, FontFamily::Bold, 15.0f, palette.text, figure.figure.title);
     if (figure.texture) {
@@ -25,7 +41,7 @@ void figure_card_ui(const App& app, const PageFigure& figure, const Palette& pal
     } else {
         wrapped_in(palette.bad, "This figure could not be drawn.");
     }
-    if (!figure.figure.caption.empty()) wrapped_in(palette.weak_text, figure.figure.caption);
+    if (!figure.figure.caption.empty()) caption_ui(palette.weak_text, figure.figure.caption);
 }
 
 }  // namespace

@@ -109,4 +109,24 @@ std::string group_thousands(uint64_t n) {
     return out;
 }
 
+std::vector<std::string_view> word_wrap_lines(std::string_view text, float width,
+                                              const std::function<float(std::string_view)>& measure) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        // The line takes words while they fit; its first word always.
+        size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        while (end < text.size()) {
+            size_t next = text.find(' ', end + 1);
+            if (next == std::string_view::npos) next = text.size();
+            if (measure(text.substr(start, next - start)) > width) break;
+            end = next;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 }  // namespace qv::desktop

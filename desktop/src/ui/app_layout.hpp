@@ -13,12 +13,14 @@
 //   elapsed_text, shown_value_text       - texts of the result card
 //   outcome_heading                      - the result card's heading by outcome word
 //   group_thousands                      - "1,234,567"
+//   word_wrap_lines                      - a text's lines, broken only between words
 #pragma once
 
 #include <imgui.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,5 +72,11 @@ const char* outcome_heading(std::string_view outcome);
 
 // n in decimal with "," between groups of three digits from the right.
 std::string group_thousands(uint64_t n);
+
+// The lines of a text wrapped at `width`, broken only at blanks (the blank
+// at a break dropped), so that no number or word is split; a word wider than
+// the width gets a line of its own. `measure` gives the drawn width of a run.
+std::vector<std::string_view> word_wrap_lines(std::string_view text, float width,
+                                              const std::function<float(std::string_view)>& measure);
 
 }  // namespace qv::desktop

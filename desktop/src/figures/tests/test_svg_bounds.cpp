@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 using qv::desktop::clamp_svg_numbers;
@@ -66,11 +68,52 @@ TEST(SvgBounds, Paths) {
         // An odd count of numbers goes through the number rule.
         {"M0,0 L9000", "M0,0 L9000"},
         {"5 M0,0 L9000,0", "5 M0,0 L9000,0"},
+        // Ends whose difference overflows, and a number beyond the double
+        // range: still clipped to finite points on the rectangle.
+        {"M0,-1e308 L0,1e308", "M0,-4000 L0,4340"},
+        {"M0,0 L1e999,5", "M0,0 L4520,0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(clip_svg_path(c.in), c.out) << c.in;
     }
     EXPECT_EQ(rewrite_svg_coordinates(R"(<path d="M0,0 L10000,0"/>)"), R"(<path d="M0,0 L4520,0"/>)");
+}
+
+// Every number a clipped path writes is finite and on the grown page, for
+// lines between any two of a set of extreme points.
+TEST(SvgBounds, ClippedPathsWriteOnlyFiniteNumbers) {
+    const char* values[] = {"0", "100", "-5000", "5000", "1e308", "-1e308", "1.7976931348623157e308", "1e999",
+                            "-1e999", "4e-320"};
+    size_t paths = 0;
+    for (const char* x1 : values) {
+        for (const char* y1 : values) {
+            for (const char* x2 : values) {
+                for (const char* y2 : values) {
+                    const std::string d = std::string("M") + x1 + "," + y1 + " L" + x2 + "," + y2 + " L10,10";
+                    const std::string out = clip_svg_path(d);
+                    ++paths;
+                    std::string number;
+                    for (char c : out + " ") {
+                        const bool part = (c >= '0' && c <= '9') || c == '.' || c == '-';
+                        if (part || c == 'n' || c == 'a' || c == 'i' || c == 'f') {
+                            number.push_back(c);
+                            continue;
+                        }
+                        if (!number.empty()) {
+                            const double v = std::strtod(number.c_str(), nullptr);
+                            ASSERT_TRUE(number.find_first_of("naif") == std::string::npos && std::isfinite(v) &&
+                                        v >= -4000.0 && v <= 4520.0)
+                                << d << " -> " << out;
+                        }
+                        number.clear();
+                    }
+                    const std::string page = "<path d=\"" + d + "\"/>";
+                    ASSERT_EQ(rewrite_svg_coordinates(page), "<path d=\"" + out + "\"/>");
+                }
+            }
+        }
+    }
+    EXPECT_EQ(paths, 10000u);
 }
 
 TEST(SvgBounds, PageWithoutCoordinatesIsUnchanged) {

@@ -129,5 +129,29 @@ TEST(Layout, GroupThousands) {
     for (const Case& c : cases) EXPECT_EQ(group_thousands(c.n), c.text) << c.n;
 }
 
+TEST(Layout, CaptionLinesBreakOnlyBetweenWords) {
+    // One point per byte: a width of n holds n characters.
+    const auto bytes = [](std::string_view s) { return static_cast<float>(s.size()); };
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string_view> lines;
+    };
+    const Case cases[] = {
+        {"Marked: your L = 2.2e-05 H gives dIL = 0.8996.", 18.0f,
+         {"Marked: your L =", "2.2e-05 H gives", "dIL = 0.8996."}},
+        {"Marked: your L = 2.2e-05 H gives dIL = 0.8996.", 19.0f,
+         {"Marked: your L =", "2.2e-05 H gives dIL", "= 0.8996."}},
+        // A word wider than the width has its own line, whole.
+        {"a 0.000123456789 b", 5.0f, {"a", "0.000123456789", "b"}},
+        {"fits on one line", 100.0f, {"fits on one line"}},
+        {"", 10.0f, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(word_wrap_lines(c.text, c.width, bytes), c.lines) << c.text << " at " << c.width;
+    }
+}
+
 }  // namespace
 }  // namespace qv::desktop
+
