@@ -32,6 +32,12 @@ void expect_inputs(const JsonValue& answer, const JsonValue& stored, const std::
         EXPECT_TRUE(values_equivalent(inputs->members[k].value, stored.members[k].value, false))
             << q << ": " << stored.members[k].key << " read " << json_write(inputs->members[k].value) << ", stored "
             << json_write(stored.members[k].value);
+        // A stored number is read as the very same double ("0.7%" as 0.007), not one a rounding away.
+        if (stored.members[k].value.is_number() && inputs->members[k].value.is_number()) {
+            EXPECT_EQ(decimal_to_f64(inputs->members[k].value.text), decimal_to_f64(stored.members[k].value.text))
+                << q << ": " << stored.members[k].key << " read " << json_write(inputs->members[k].value)
+                << ", stored " << json_write(stored.members[k].value);
+        }
     }
 }
 

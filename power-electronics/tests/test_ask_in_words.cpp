@@ -1,8 +1,8 @@
 // Questions in words on the built-in model through ask_question: a model's
 // hyphenated term is no negation, compound units are no arithmetic, every
 // template reads as its own capability with its numbers changed (and,
-// reworded as a question, on the word road: the share is printed per
-// topic), and random questions built from the model's own words are
+// reworded as a question, on the word road: the share is printed per topic
+// and held as a floor), and random questions built from the model's own words are
 // answered without a fault.
 #include "ask.hpp"
 #include "builtin.hpp"
@@ -91,6 +91,9 @@ TEST(BuiltinAskInWords, CompoundUnitsAreNoArithmetic) {
         "the braking current?",
         "What is the inductor area product with L = 100 uH, Ipk = 12 A, Irms = 10 A, Bmax = 300 mT, J = 4 A/mm^2 and "
         "Ku = 0.4?",
+        // The unit after a list.
+        "What is the junction temperature rise of a Foster network with R = [0.05, 0.1, 0.15] K/W, tau = [0.001, "
+        "0.01, 0.1] s, P = 500 W and tp = 10 ms?",
     };
     for (const char* q : questions) {
         const JsonValue a = ask_question(model, q);
@@ -143,6 +146,13 @@ TEST(BuiltinAskInWords, TemplatesReadAsTheirOwnCapability) {
         solved += s.reworded_solved;
     }
     std::printf("all topics: reworded own %zu/%zu (SOLVED %zu)\n", own, all, solved);
+    // The reworded share is a floor: a reader change that reads fewer of
+    // these questions as their own capability, or solves fewer, fails here.
+    constexpr size_t kReworded = 158;
+    constexpr size_t kRewordedSolvedFloor = 106;
+    EXPECT_GE(all, kReworded);
+    EXPECT_EQ(own, all);
+    EXPECT_GE(solved, kRewordedSolvedFloor);
 }
 
 // Questions drawn from the model's own words, symbols, numbers, units and

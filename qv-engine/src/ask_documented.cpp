@@ -45,10 +45,11 @@ std::optional<int64_t> whole_number(double x) {
     return static_cast<int64_t>(x);
 }
 
-// The SI value of number x in a unit for a kind (no offset for a difference kind).
-double si_value(double x, const units::Unit& u, const Kind& kind) {
-    const double scaled = x * u.scale;
-    return kind.difference ? scaled : scaled + u.offset;
+// The SI value of a Number token in the unit read after it, for a kind (no
+// offset for a difference kind).
+double si_value(const QuestionToken& number, const UnitReading& u, const Kind& kind) {
+    const double scaled = scale_number(number.value, number.text, u.text, u.unit);
+    return kind.difference ? scaled : scaled + u.unit.offset;
 }
 
 struct SlotCandidate {
@@ -87,7 +88,7 @@ std::optional<SlotForm> formula_road(const Model& model, const Formula& formula,
     std::string unit;
     std::optional<UnitReading> u = read_unit_after(tokens, i);
     if (u && same_dimension(u->unit.dim, kind->dim)) {
-        x_si = si_value(x, u->unit, *kind);
+        x_si = si_value(tokens[i], *u, *kind);
         unit = u->text;
     } else if (!is_dimensionless(kind->dim)) {
         return std::nullopt;
@@ -114,11 +115,11 @@ std::optional<SlotForm> procedure_road(const std::vector<QuestionToken>& tokens,
             f.whole = whole_text(stored);
             return f;
         }
-        if (i + 1 < tokens.size() && tokens[i + 1].text == "%" && numbers_close(x / 100, *v)) {
+        if (i + 1 < tokens.size() && tokens[i + 1].text == "%" && numbers_close(percent_value(t), *v)) {
             return form_of(SlotFormKind::Percent);
         }
         std::optional<UnitReading> u = read_unit_after(tokens, i);
-        if (u && numbers_close(x * u->unit.scale + u->unit.offset, *v)) {
+        if (u && numbers_close(scale_number(x, t.text, u->text, u->unit) + u->unit.offset, *v)) {
             SlotForm f = form_of(SlotFormKind::ScaledNumber);
             f.unit = u->text;
             return f;
@@ -456,7 +457,7 @@ void confirm_slots(const Model& model, const JsonValue& form, const std::vector<
             confirms = !value_tokens.empty() && value_tokens[0].kind == TokenKind::Number;
             if (!confirms) break;
             double x = value_tokens[0].value;
-            if (std::optional<UnitReading> u = read_unit_after(value_tokens, 0)) x = si_value(x, u->unit, *kind);
+            if (std::optional<UnitReading> u = read_unit_after(value_tokens, 0)) x = si_value(value_tokens[0], *u, *kind);
             const JsonValue si_object = json_object({JsonMember{"si", json_from_f64(x)}});
             confirms = std::isfinite(x) && values_equivalent(si_object, *stored, true);
         }
@@ -570,7 +571,7 @@ std::optional<std::vector<InputEntry>> match_documented_question(const Documente
                 entry.value = input_integer(*n);
                 break;
             }
-            case SlotFormKind::Percent: entry.value = input_number(x / 100); break;
+            case SlotFormKind::Percent: entry.value = input_number(percent_value(q)); break;
             case SlotFormKind::UnitText: {
                 std::string number = q.text;
                 if (e.form.negated) {
@@ -585,7 +586,7 @@ std::optional<std::vector<InputEntry>> match_documented_question(const Documente
             case SlotFormKind::ScaledNumber: {
                 Result<units::Unit> u = parse_unit(e.form.unit);
                 if (!u.ok()) return std::nullopt;
-                entry.value = input_number(x * u.value().scale + u.value().offset);
+                entry.value = input_number(scale_number(x, q.text, e.form.unit, u.value()) + u.value().offset);
                 break;
             }
             case SlotFormKind::ListElement: {

@@ -104,6 +104,12 @@ std::optional<UnitReading> read_unit_after(const std::vector<QuestionToken>& tok
     return best;
 }
 
+double percent_value(const QuestionToken& number) {
+    // A Number token's text always reads as a decimal; the fallback is the
+    // token's value divided by 100.
+    return percent_to_f64(number.text).value_or(number.value / 100);
+}
+
 std::optional<JsonValue> read_number_list(std::string_view text) {
     const std::string_view trimmed = trim_unicode_space(text);
     std::string to_read;

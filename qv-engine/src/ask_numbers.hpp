@@ -4,6 +4,7 @@
 //
 // Contents:
 //   UnitReading, read_unit_after          - the unit after a number token
+//   percent_value                         - a number token read as a percentage, exactly
 //   kMaxListElements, read_number_list    - "[1, 2]", "(1, 2)", "[[1, 2], [3, 4]]"
 //   numbers_close, values_close           - equal within 1e-9 (relative)
 //   same_dimension, is_dimensionless      - dimension exponents
@@ -32,6 +33,10 @@ struct UnitReading {
 // unit begins with a word, "%" or "°"; groups and other symbols than
 // "/^*()°%-" end it. Nothing when no prefix parses.
 std::optional<UnitReading> read_unit_after(const std::vector<QuestionToken>& tokens, size_t number);
+
+// The value of a Number token written as a percentage ("0.7 %"): its text
+// read by percent_to_f64, so 0.7 % is exactly 0.007.
+double percent_value(const QuestionToken& number);
 
 // Most elements of one list.
 inline constexpr size_t kMaxListElements = 2000;

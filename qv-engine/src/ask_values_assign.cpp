@@ -46,7 +46,7 @@ std::optional<InputValue> read_assigned_value(MatchState& s, const InputSpec& in
                 if (j + 1 < tokens.size() && tokens[j + 1].text == "%") {
                     s.used_tokens[j + 1] = 1;
                     s.unit_tokens[j + 1] = 1;
-                    return input_number(t.value / 100.0);
+                    return input_number(percent_value(t));
                 }
                 return input_number(t.value);
             }
@@ -98,6 +98,7 @@ void place_explicit_assignments(MatchState& s) {
             s.candidate.doubt.push_back(input->symbol + " is given twice");
         s.given_values[input->symbol] = std::move(*value);
         s.used_tokens[i] = s.used_tokens[i + 1] = s.used_tokens[j] = 1;
+        if (tokens[j].kind == TokenKind::Group) mark_unit_after_list(s, j);
     }
 }
 

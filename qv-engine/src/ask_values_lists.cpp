@@ -1,7 +1,8 @@
 // Lists, vectors, matrices and edges: every list the question states (a
 // bracketed literal, a parenthesised group, a plain run "3, 5, 8 and 13")
 // is taken off the number phase and placed on an open list input, by the
-// words before it when there is a real choice, otherwise in order.
+// words before it when there is a real choice, otherwise in order. The unit
+// written after a placed list ("[0.05, 0.1] K/W") is marked as a unit.
 #include "ask_context.hpp"
 #include "ask_values_state.hpp"
 #include "num.hpp"
@@ -17,6 +18,7 @@ constexpr float kListRatio = 1.25f;
 struct StatedList {
     JsonValue value;
     size_t start = 0;
+    size_t last = 0;  // the list's last token
 };
 
 size_t list_depth(const JsonValue& v) {
@@ -72,11 +74,21 @@ JsonValue run_array(const MatchState& s, const std::vector<size_t>& run) {
     return json_array(std::move(items));
 }
 
-void place(MatchState& s, const InputSpec& input, JsonValue value) {
-    s.given_values[input.symbol] = input_json(std::move(value));
+void place(MatchState& s, const InputSpec& input, StatedList& list) {
+    s.given_values[input.symbol] = input_json(std::move(list.value));
+    mark_unit_after_list(s, list.last);
 }
 
 }  // namespace
+
+void mark_unit_after_list(MatchState& s, size_t last) {
+    const std::optional<UnitReading> u = read_unit_after(s.tokens, last);
+    if (!u) return;
+    for (size_t k = 1; k <= u->token_count; ++k) {
+        s.used_tokens[last + k] = 1;
+        s.unit_tokens[last + k] = 1;
+    }
+}
 
 void place_lists(MatchState& s) {
     const std::vector<QuestionToken>& tokens = s.tokens;
@@ -97,14 +109,14 @@ void place_lists(MatchState& s) {
             if (!v) {
                 s.candidate.doubt.push_back("a list that is not a list of numbers");
             } else {
-                stated.push_back(StatedList{std::move(*v), i});
+                stated.push_back(StatedList{std::move(*v), i, i});
             }
             s.used_tokens[i] = 1;
         } else if (t.kind == TokenKind::Number && list_inputs) {
             const std::vector<size_t> run = plain_run(s, i);
             if (run.size() < kLeastRun) continue;
             for (size_t p : run) s.used_tokens[p] = 1;
-            stated.push_back(StatedList{run_array(s, run), i});
+            stated.push_back(StatedList{run_array(s, run), i, run.back()});
             i = run.back();
         }
     }
@@ -129,7 +141,7 @@ void place_lists(MatchState& s) {
         }
         const Assignment a = assign_by_scores(table, kListRatio);
         if (a.pairs.size() == stated.size()) {
-            for (const auto& [row, col] : a.pairs) place(s, *open[col], std::move(stated[row].value));
+            for (const auto& [row, col] : a.pairs) place(s, *open[col], stated[row]);
             return;
         }
         if (any) s.candidate.doubt.push_back("which list is which is not clear from the words before them");
@@ -143,7 +155,7 @@ void place_lists(MatchState& s) {
         bool taken = false;
         for (size_t k = q; k < open.size(); ++k) {
             if (fits(*open[k], depth)) {
-                place(s, *open[k], std::move(l.value));
+                place(s, *open[k], l);
                 q = k + 1;
                 taken = true;
                 break;

@@ -61,7 +61,7 @@ int64_t saturate_i64(double x) {
 InputValue number_value(const MatchState& s, const Position& p, const InputSpec& input) {
     const QuestionToken& t = s.tokens[p.at];
     if (kind_dimensioned(input_kind(s, input))) return input_text(t.text + " " + p.unit->text);
-    if (p.percent && lower_text(input.meaning).find("percent") == std::string::npos) return input_number(t.value / 100.0);
+    if (p.percent && lower_text(input.meaning).find("percent") == std::string::npos) return input_number(percent_value(t));
     if (input.type == "integer") return input_integer(saturate_i64(t.value));
     return input_number(t.value);
 }

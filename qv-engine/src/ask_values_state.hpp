@@ -24,7 +24,7 @@ struct MatchState {
     const std::vector<QuestionToken>& tokens;
     ReadingCandidate candidate;
     std::vector<uint8_t> used_tokens;  // consumed by a value, a list or a unit
-    std::vector<uint8_t> unit_tokens;  // part of the unit of a placed value
+    std::vector<uint8_t> unit_tokens;  // part of the unit of a placed value or list
     GivenValues given_values;  // input symbol -> value placed so far
     WordSet question_word_set;
     AskedPhrase asked_phrase;  // the question's asked phrase (phase 10), for phase 11
@@ -42,6 +42,9 @@ void insert_symbol_pieces(WordSet& set, const std::string& symbol);
 
 void place_explicit_assignments(MatchState& s);  // phase 2
 void place_lists(MatchState& s);                 // phase 3
+// Marks the unit read after a list whose last token is `last` ("K/W" after
+// "[0.05, 0.1]"), as a placed number's unit is marked.
+void mark_unit_after_list(MatchState& s, size_t last);
 void place_numbers(MatchState& s);               // phase 4
 void check_target(MatchState& s);                // phase 7
 void check_foreign_words(MatchState& s);         // phase 8

@@ -100,9 +100,12 @@ SolveAnswer answer_unreadable_number(const InputView& entry, const Kind& kind) {
 }
 
 SolveAnswer answer_wrong_unit(const InputView& entry, const Kind& kind, std::string_view unit) {
+    const std::string kind_name = kind_display_name(kind.name);
     std::string message(entry.name);
-    message += " is a ";
-    message += kind_display_name(kind.name);
+    message += " is ";
+    message += indefinite_article(kind_name);
+    message += ' ';
+    message += kind_name;
     message += ": its unit must be like ";
     message += kind.unit;
     message += ", not '";

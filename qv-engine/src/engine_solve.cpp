@@ -199,8 +199,13 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
         const InputSpec* spec = &procedure.inputs[at];
         const bool number_road = texts.number_road[at] != 0;
         if (!number_road && std::string_view(spec->type) != "choice" && !procedure.native) {
-            draft.built = failure_answer(k_outcome_invalid_input, std::string(entry.name) + ": a " + spec->type +
-                                                                      " input is not supported by this build.");
+            std::string message(entry.name);
+            message += ": ";
+            message += indefinite_article(spec->type);
+            message += ' ';
+            message += spec->type;
+            message += " input is not supported by this build.";
+            draft.built = failure_answer(k_outcome_invalid_input, std::move(message));
             return;
         }
 
@@ -222,17 +227,17 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
                     draft.built = answer_unreadable_number(entry, *kind);
                     return;
                 }
-                Result<units::Unit> unit = parse_unit(split->second);
+                Result<units::Unit> unit = parse_unit(split->unit);
                 if (!unit.ok()) {
                     draft.built = answer_unreadable_number(entry, *kind);
                     return;
                 }
                 const units::Unit& u = unit.value();
                 if (!(u.dim == kind->dim)) {
-                    draft.built = answer_wrong_unit(entry, *kind, split->second);
+                    draft.built = answer_wrong_unit(entry, *kind, split->unit);
                     return;
                 }
-                si_value = split->first * u.scale;
+                si_value = scale_number(split->number, split->number_text, split->unit, u);
                 if (!kind->difference) si_value = si_value + u.offset;
             }
             // A later entry of the same name replaces the value in place
@@ -258,9 +263,15 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
             if (!e.message.empty()) {
                 draft.built = failure_answer(k_outcome_invalid_input, e.message + ".");
             } else {
-                draft.built = failure_answer(k_outcome_invalid_input, std::string(entry.name) + ": expected a " +
-                                                                          spec->type + ", got " +
-                                                                          input_view_text(entry) + ".");
+                std::string message(entry.name);
+                message += ": expected ";
+                message += indefinite_article(spec->type);
+                message += ' ';
+                message += spec->type;
+                message += ", got ";
+                message += input_view_text(entry);
+                message += '.';
+                draft.built = failure_answer(k_outcome_invalid_input, std::move(message));
             }
             return;
         }

@@ -95,14 +95,14 @@ SolveAnswer solve_formula(const Model& model, const Formula& formula, std::span<
                                                                symbol.kind + "' is not defined in this model.");
         }
         const Kind& kind = kind_it->second;
-        std::optional<std::pair<double, std::string_view>> split = split_number_unit_view(entry, kind.unit);
+        std::optional<NumberTextView> split = split_number_unit_view(entry, kind.unit);
         if (!split) return answer_unreadable_number(entry, kind);
-        Result<units::Unit> unit = parse_unit(split->second);
+        Result<units::Unit> unit = parse_unit(split->unit);
         if (!unit.ok()) return answer_unreadable_number(entry, kind);
-        if (!(unit.value().dim == kind.dim)) return answer_wrong_unit(entry, kind, split->second);
-        double x = split->first * unit.value().scale;
+        if (!(unit.value().dim == kind.dim)) return answer_wrong_unit(entry, kind, split->unit);
+        double x = scale_number(split->number, split->number_text, split->unit, unit.value());
         if (!kind.difference) x += unit.value().offset;
-        std::string shown = format_number(split->first, 6) + " " + std::string(split->second);
+        std::string shown = format_number(split->number, 6) + " " + std::string(split->unit);
         known.set(*name, x, std::string(trim_unicode_space(shown)));
     }
 

@@ -482,23 +482,21 @@ std::optional<std::pair<double, std::string>> split_number_unit(const InputValue
     view.integer = value.integer;
     view.number = value.number;
     view.json = &value.json;
-    std::optional<std::pair<double, std::string_view>> split = split_number_unit_view(view, default_unit);
+    std::optional<NumberTextView> split = split_number_unit_view(view, default_unit);
     if (!split) return std::nullopt;
-    return std::make_pair(split->first, std::string(split->second));
+    return std::make_pair(split->number, std::string(split->unit));
 }
 
-std::optional<std::pair<double, std::string_view>> split_number_unit_view(const InputView& value,
-                                                                          std::string_view default_unit) {
+std::optional<NumberTextView> split_number_unit_view(const InputView& value, std::string_view default_unit) {
     switch (value.form) {
-        case InputForm::Integer: return std::make_pair(static_cast<double>(value.integer), default_unit);
-        case InputForm::Number: return std::make_pair(value.number, default_unit);
+        case InputForm::Integer: return NumberTextView{static_cast<double>(value.integer), {}, default_unit};
+        case InputForm::Number: return NumberTextView{value.number, {}, default_unit};
         case InputForm::Json: return std::nullopt;
         case InputForm::Text: break;
     }
     std::optional<NumberTextView> split = split_number_text_view(value.text);
-    if (!split) return std::nullopt;
-    if (split->unit.empty()) return std::make_pair(split->number, default_unit);
-    return std::make_pair(split->number, split->unit);
+    if (split && split->unit.empty()) split->unit = default_unit;
+    return split;
 }
 
 std::string input_view_text(const InputView& value) {

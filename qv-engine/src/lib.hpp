@@ -18,6 +18,7 @@
 #pragma once
 
 #include "json.hpp"
+#include "units.hpp"
 
 #include <array>
 #include <cstddef>
@@ -140,10 +141,10 @@ bool read_solve_request_in_place(std::string_view text, SolveRequestView& out);
 std::optional<std::pair<double, std::string>> split_number_unit(const InputValue& value,
                                                                 std::string_view default_unit);
 
-// split_number_unit of a viewed value, the unit a view into the value's
-// text or into default_unit.
-std::optional<std::pair<double, std::string_view>> split_number_unit_view(const InputView& value,
-                                                                          std::string_view default_unit);
+// split_number_unit of a viewed value: the number, its text (a view into
+// the value's text; empty for Integer and Number) and the unit (a view into
+// the value's text or into default_unit).
+std::optional<NumberTextView> split_number_unit_view(const InputView& value, std::string_view default_unit);
 
 // An input read as a plain number: Number and Integer as they are, a JSON
 // boolean as 1.0 or 0.0, a text with white space removed anywhere read as

@@ -555,6 +555,30 @@ std::optional<double> decimal_inf_nan_to_f64(std::string_view text) {
     return x;
 }
 
+std::optional<double> percent_to_f64(std::string_view text) {
+    if (!decimal_to_f64(text)) return std::nullopt;
+    // The same digits with the exponent lowered by two: one rounding, in
+    // the decimal reader. An exponent beyond any double's range stays
+    // beyond it after the shift, so it is capped before the subtraction.
+    const std::size_t e = text.find_first_of("eE");
+    int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = text.substr(e + 1);
+        const bool negative = digits.front() == '-';
+        if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
+        for (char c : digits) {
+            if (exponent < 1'000'000'000'000LL) exponent = exponent * 10 + (c - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    std::string shifted(text.substr(0, e));
+    shifted += 'e';
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, exponent - 2);
+    shifted.append(buf, r.ptr);
+    return decimal_to_f64(shifted);
+}
+
 std::string floor_text(double x) {
     char buf[400];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::floor(x), std::chars_format::fixed, 0);

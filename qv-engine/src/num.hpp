@@ -11,6 +11,7 @@
 //   round_12_digits                    - float(format(x, ".12g"))
 //   f32_plain_text                     - shortest digits of a 32-bit float, never in exponent form
 //   inf_nan_word, decimal_inf_nan_to_f64 - decimal texts with "inf" and "nan"
+//   percent_to_f64                     - a decimal text read as a percentage, exactly
 #pragma once
 
 #include <cstddef>
@@ -64,6 +65,13 @@ std::optional<double> inf_nan_word(std::string_view word);
 // by inf_nan_word, the sign applied ("-nan" gives a NaN with its sign bit
 // set). Nothing for any other text.
 std::optional<double> decimal_inf_nan_to_f64(std::string_view text);
+
+// A decimal number text (the grammar of decimal_to_f64) read as a
+// percentage: its exact decimal value divided by 100, rounded once to the
+// nearest double. The text is read with its exponent lowered by two, so
+// "0.7" gives 0.007 (not 0.7 / 100, which is 0.006999999999999999) and
+// "5e-1" gives 0.005. Nothing for any other text.
+std::optional<double> percent_to_f64(std::string_view text);
 
 // The largest whole number not above x, written without decimals or
 // exponent (-400.3 gives "-401"); empty for a value without such text.

@@ -2,6 +2,7 @@
 #include "units.hpp"
 
 #include "json.hpp"
+#include "num.hpp"
 #include "utf8.hpp"
 
 #include <unicode/uchar.h>
@@ -612,7 +613,14 @@ std::optional<NumberTextView> split_number_text_view(std::string_view text) {
     size_t used = 0;
     const std::optional<double> x = decimal_prefix_to_f64(text.substr(i), used);
     if (!x) return std::nullopt;
-    return NumberTextView{*x, trim_unicode_space(text.substr(i + used))};
+    return NumberTextView{*x, text.substr(i, used), trim_unicode_space(text.substr(i + used))};
+}
+
+double scale_number(double x, std::string_view number_text, std::string_view unit_text, const units::Unit& unit) {
+    if (unit_text == "%" && !number_text.empty()) {
+        if (std::optional<double> exact = percent_to_f64(number_text)) return *exact;
+    }
+    return x * unit.scale;
 }
 
 // ---------------------------------------------------------------------------

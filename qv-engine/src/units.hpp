@@ -16,7 +16,8 @@
 //   parse_exponent                            - exponent texts ("3/2", "0.5")
 //   unit_symbol, normalise_unit_char          - the symbol table, normalising
 //   NumberText, split_number_text             - "  -3.3e-2 mV " -> -0.033, "mV"
-//   split_number_text_view                    - the same, the unit a view
+//   split_number_text_view                    - the same, the number and unit views
+//   scale_number                              - a written number in a unit, in SI
 //   unicode_alnum                             - character class used here
 //   (unicode_white_space, trim_unicode_space: utf8.hpp)
 #pragma once
@@ -160,12 +161,19 @@ struct NumberText {
 // "" and blanks only. The unit is not inspected ("1,5 V" gives 1 and ",5 V").
 std::optional<NumberText> split_number_text(std::string_view text);
 
-// split_number_text with the unit as a view into text.
+// split_number_text with the number's text and the unit as views into text.
 struct NumberTextView {
     double number = 0.0;
+    std::string_view number_text;  // the number as written ("-3.3e-2")
     std::string_view unit;
 };
 std::optional<NumberTextView> split_number_text_view(std::string_view text);
+
+// A number in a unit scaled to SI, the unit's offset left out: x * scale,
+// except in the unit "%", where the number's written text is read as a
+// percentage (percent_to_f64), so that "0.7 %" is exactly 0.007. A number
+// without a text (number_text empty) is always x * scale.
+double scale_number(double x, std::string_view number_text, std::string_view unit_text, const units::Unit& unit);
 
 // ---------------------------------------------------------------------------
 // Character classes

@@ -226,6 +226,28 @@ std::string join_with(const std::vector<std::string>& parts, std::string_view se
     return out;
 }
 
+std::string_view indefinite_article(std::string_view word) {
+    // The first word's leading letters, lower-cased (ASCII).
+    char lead[8];
+    size_t n = 0;
+    while (n < word.size() && n < sizeof lead) {
+        const char c = ascii_lower(word[n]);
+        if (c < 'a' || c > 'z') break;
+        lead[n++] = c;
+    }
+    const std::string_view w(lead, n);
+    if (w == "one" || w == "once") return "a";  // whole words only: "onerous" takes "an"
+    static constexpr std::string_view kSaidWithY[] = {"use", "usu", "uti", "eu", "ewe"};
+    for (std::string_view p : kSaidWithY)
+        if (w.starts_with(p)) return "a";
+    // "unit", "uniform", "universal", but "uninterrupted".
+    if (w.starts_with("uni") && !w.starts_with("unin")) return "a";
+    static constexpr std::string_view kSilentH[] = {"hour", "honest", "honor", "honour", "heir"};
+    for (std::string_view p : kSilentH)
+        if (w.starts_with(p)) return "an";
+    return n > 0 && std::string_view("aeiou").find(w[0]) != std::string_view::npos ? "an" : "a";
+}
+
 std::string_view trim_leading_unicode_space(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {

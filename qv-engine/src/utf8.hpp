@@ -15,6 +15,7 @@
 //   ascii_lower, ascii_equal_nocase         - ASCII case folding
 //   lower_text, upper_text                  - full Unicode lower- and upper-casing
 //   join_with                               - texts joined by a separator
+//   indefinite_article                      - "a" or "an" before a word
 #pragma once
 
 #include <cstddef>
@@ -86,6 +87,15 @@ std::string upper_text(std::string_view s);
 
 // The texts with sep between each two ("" for none).
 std::string join_with(const std::vector<std::string>& parts, std::string_view sep);
+
+// The English article that goes before a word or phrase: "an" when its
+// first word begins with a vowel sound, else "a". The sound is read from the
+// spelling conservatively: a vowel letter (a, e, i, o, u, any case) gives
+// "an", except the words that begin with a "y" or "w" sound ("unit",
+// "uniform", "user", "usual", "utility", "euro", "ewe", "one", "once"); a
+// silent h gives "an" ("hour", "honest", "honour", "heir"). Anything else,
+// digits and the empty text included, gives "a".
+std::string_view indefinite_article(std::string_view word);
 
 // The text with Unicode white space removed from its start only.
 std::string_view trim_leading_unicode_space(std::string_view text);

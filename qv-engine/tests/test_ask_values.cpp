@@ -129,6 +129,7 @@ TEST(ValueMatcher, ExplicitAssignments) {
         {"r = 47 ohm", "R='47 ohm'", "", 0},
         {"R = 47", "", "R needs a unit of its kind", 1},
         {"D: 40 %", "D=0.4f", "", 0},
+        {"D: 0.7 %", "D=0.007f", "", 0},  // the written digits over 100, not 0.7 / 100
         {"D = 0.4 V", "", "D is a pure number, but a unit is written after it", 1},
         {"n = 3", "n=3.0f", "", 0},
         {"mode = buck.", "mode='buck'", "", 0},
@@ -255,6 +256,8 @@ TEST(ValueMatcher, PercentIntegerAndLoneNumbers) {
     m.procedures[0].inputs[0].meaning = "efficiency";
     r = read(m, "efficiency of 95 % with turns 3");
     EXPECT_EQ(inputs_of(r), "eta=0.95f; k=3i");
+    r = read(m, "efficiency of 0.7 % with turns 3");
+    EXPECT_EQ(inputs_of(r), "eta=0.007f; k=3i");
     r = read(m, "efficiency of 95 % with turns 3.5");
     EXPECT_EQ(inputs_of(r), "eta=0.95f");
     EXPECT_EQ(r.unread, 1u);
@@ -366,6 +369,36 @@ TEST(ValueMatcher, WordsOfOtherCapabilities) {
     EXPECT_TRUE(has_doubt(r, "the question asks about 'divided', which this capability does not mention")) << doubts(r);
     r = read(m, "What is the ripple current of a / b?");
     EXPECT_TRUE(has_doubt(r, "the question asks about '/', which this capability does not mention")) << doubts(r);
+}
+
+// A unit written after a list is the list's unit, as after a number: its
+// sign is no arithmetic, whichever phase reads the list.
+TEST(ValueMatcher, UnitsAfterListsAreNoArithmetic) {
+    const Model m = model_of({procedure("pe_foster", "Foster network rise",
+                                        {input("R", "ratio", "thermal resistances", "vector"),
+                                         input("tau", "ratio", "time constants", "vector")},
+                                        {output("dT", "temperature rise")})});
+    struct Case {
+        const char* question;
+        const char* inputs;
+        bool slash_doubt;
+    };
+    const Case cases[] = {
+        {"What is the temperature rise with R = [0.05, 0.1, 0.15] K/W and tau = [0.001, 0.01, 0.1] s?",
+         "R=[0.05,0.1,0.15]; tau=[0.001,0.01,0.1]", false},
+        {"What is the temperature rise of resistances [0.05, 0.1] K/W and time constants [1, 2] s?",
+         "R=[0.05,0.1]; tau=[1,2]", false},
+        {"What is the temperature rise of resistances 0.05, 0.1 and 0.15 K/W?", "R=[0.05,0.1,0.15]", false},
+        {"What is the temperature rise with R = [1, 2] K / W?", "R=[1,2]", true},  // no unit: "/" after a space
+        {"What is the temperature rise with R = [1, 2] and a / b?", "R=[1,2]", true},
+    };
+    const std::string slash = "the question asks about '/', which this capability does not mention";
+    for (const Case& c : cases) {
+        const ReadingCandidate r = read(m, c.question);
+        EXPECT_EQ(inputs_of(r), c.inputs) << c.question;
+        EXPECT_EQ(has_doubt(r, slash), c.slash_doubt) << c.question << ": " << doubts(r);
+        EXPECT_EQ(r.unread, 0u) << c.question;
+    }
 }
 
 }  // namespace

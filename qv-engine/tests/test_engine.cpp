@@ -28,7 +28,8 @@ constexpr const char* kPack = R"j({
   "resistance": {"dim": ["1", "2", "-3", "-2"], "unit": "ohm"},
   "temperature": {"dim": ["0", "0", "0", "0", "1"], "unit": "K"},
   "temperature_difference": {"dim": ["0", "0", "0", "0", "1"], "unit": "K", "difference": true},
-  "current_density": {"dim": ["0", "-2", "0", "1"], "unit": "A/m^2"}
+  "current_density": {"dim": ["0", "-2", "0", "1"], "unit": "A/m^2"},
+  "efficiency": {"dim": [], "unit": "1"}
  },
  "relations": [],
  "procedures": [
@@ -62,7 +63,9 @@ constexpr const char* kPack = R"j({
     {"symbol": "J", "kind": "current_density", "meaning": "density", "required": false},
     {"symbol": "mode", "kind": "number", "meaning": "mode", "type": "choice", "choices": ["a", "b"],
      "required": false},
-    {"symbol": "v", "kind": "number", "meaning": "values", "type": "vector", "required": false}],
+    {"symbol": "v", "kind": "number", "meaning": "values", "type": "vector", "required": false},
+    {"symbol": "eta", "kind": "efficiency", "meaning": "efficiency", "required": false},
+    {"symbol": "cnt", "kind": "number", "meaning": "count", "type": "integer", "required": false}],
    "outputs": [
     {"symbol": "I", "kind": "current", "meaning": "current",
      "expr": {"*": [{"s": "V"}, {"^": [{"s": "R"}, {"n": -1}]}]}}],
@@ -76,7 +79,8 @@ constexpr const char* kPack = R"j({
    "equations": [{"lhs": {"s": "y"}, "rhs": {"n": 1}}]},
   {"key": "t_list", "name": "List test", "method": "m", "primary": "Q", "native": true,
    "inputs": [{"symbol": "v", "kind": "number", "meaning": "values", "type": "vector"},
-              {"symbol": "k", "kind": "number", "meaning": "count", "type": "integer"}],
+              {"symbol": "k", "kind": "number", "meaning": "count", "type": "integer"},
+              {"symbol": "g", "kind": "number", "meaning": "graph", "type": "edges", "required": false}],
    "outputs": [{"symbol": "S", "kind": "current", "meaning": "sum"}]}
  ]
 })j";
@@ -312,6 +316,14 @@ TEST_F(EngineTest, RequestFailures) {
          "Roots: with these inputs, y comes out at about 1e-435, smaller than the smallest number this program can "
          "represent (about 1e-308): it is effectively zero.."},
         {R"({"key":"t_list","inputs":{"v":5,"k":1}})", "INVALID_INPUT", "v: expected a vector, got 5."},
+        // The article follows the word's first sound.
+        {R"({"key":"pe_buck_ccm","inputs":{"L":"22 uF"}})", "INVALID_INPUT",
+         "L is an inductance: its unit must be like H, not 'uF'."},
+        {R"({"key":"t_ohm","inputs":{"eta":"5 V"}})", "INVALID_INPUT",
+         "eta is an efficiency: its unit must be like 1, not 'V'."},
+        {R"({"key":"t_ohm","inputs":{"cnt":2}})", "INVALID_INPUT",
+         "cnt: an integer input is not supported by this build."},
+        {R"({"key":"t_list","inputs":{"v":[1],"k":1,"g":5}})", "INVALID_INPUT", "g: expected an edges, got 5."},
     };
     for (const Row& r : rows) {
         SolveAnswer a = solve_text(test_model(), r.request);
@@ -345,6 +357,9 @@ TEST_F(EngineTest, NumberInputsToSi) {
         {R"("D":true)", "D", 1.0},           {R"("D":false)", "D", 0.0},
         {R"("D":7)", "D", 7.0},              {R"("D":"-inf/2")", "D", -kInf},
         {R"("D":"1E3")", "D", 1000.0},       {R"("D":"\u00a01\u20002")", "D", 12.0},
+        // A percentage is its written digits over 100, rounded once.
+        {R"("eta":"0.7 %")", "eta", 0.007},  {R"("eta":"95%")", "eta", 0.95},
+        {R"("eta":"1.5e1 %")", "eta", 0.15}, {R"("eta":"0.5")", "eta", 0.5},
     };
     for (const Row& r : rows) {
         std::string request = std::string(R"({"key":"t_ohm","inputs":{"V":"1 V","R":"2 ohm",)") + r.input + "}}";

@@ -1,4 +1,4 @@
-// Float repr and format_number.
+// Float repr, format_number and percentages read from decimal texts.
 #include "num.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -267,6 +268,49 @@ TEST(DecimalInfNan, ReadsDecimalsAndSpecialWords) {
     for (const char* bad : {"", "+", "infin", "+-1", " 1", "nan ", "1e", "--inf"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(decimal_inf_nan_to_f64(bad).has_value());
+    }
+}
+
+// A percentage reads as its decimal text divided by 100 exactly, rounded
+// once: never as the double of the text divided by 100 (0.7 / 100 is
+// 0.006999999999999999).
+TEST(PercentText, ExactlyOneHundredthRoundedOnce) {
+    ASSERT_NE(0.7 / 100, 0.007);  // the double road's error this reading avoids
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.7", 0.007},         {"95", 0.95},         {"12.5", 0.125},     {"33.3", 0.333},
+        {"-3", -0.03},          {"+1", 0.01},         {".5", 0.005},       {"5.", 0.05},
+        {"1.5e1", 0.15},        {"7E-1", 0.007},      {"2e+2", 2.0},       {"0.07e2", 0.07},
+        {"0", 0.0},             {"1e310", 1e308},     {"1e999", kInf},     {"-1e999", -kInf},
+        {"1e-322", 0.0},        {"1e-99999999999999999999", 0.0},          {"1e99999999999999999999", kInf},
+        {"123456789012345678901234567890", 1.2345678901234568e27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<double> x = percent_to_f64(c.text);
+        ASSERT_TRUE(x.has_value());
+        EXPECT_EQ(*x, c.value);
+    }
+    EXPECT_TRUE(std::signbit(*percent_to_f64("-0")));
+    for (const char* bad : {"", "abc", "1e", " 1", "1 ", "inf", "nan", "1%", "--1", "."}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(percent_to_f64(bad).has_value());
+    }
+
+    // Any decimal "d.ddd" reads as its digits scaled by 10^-(2 + decimals),
+    // rounded once by the platform's correctly rounded reader.
+    std::mt19937_64 rng(7);
+    for (int k = 0; k < 2000; ++k) {
+        const std::string digits = std::to_string(rng() % 100000000);
+        const size_t point = rng() % (digits.size() + 1);
+        const std::string text = digits.substr(0, point) + "." + digits.substr(point);
+        const std::string scaled = digits + "e-" + std::to_string(2 + (digits.size() - point));
+        double expected = 0.0;
+        std::from_chars(scaled.data(), scaled.data() + scaled.size(), expected);
+        ASSERT_EQ(percent_to_f64(text), expected) << text;
     }
 }
 

@@ -307,6 +307,34 @@ TEST(SplitNumberText, Table) {
     EXPECT_TRUE(std::isinf(big->number));
 }
 
+// The number's own text is kept beside its value, so that a percentage can
+// be read from its digits: "0.7 %" is exactly 0.007, where 0.7 * 0.01 is
+// 0.006999999999999999. Every other unit scales the number.
+TEST(ScaleNumber, PercentReadsTheWrittenDigits) {
+    struct Case {
+        const char* text;
+        const char* number_text;
+        double si;
+    };
+    const Case cases[] = {
+        {"0.7 %", "0.7", 0.007},        {" 95%", "95", 0.95},          {"-2.5e1 %", "-2.5e1", -0.25},
+        {"+.5 %", "+.5", 0.005},        {"12.5 %", "12.5", 0.125},     {"0.23 kV", "0.23", 230.0},
+        {"3.5 mV", "3.5", 0.0035},     {"7 ms", "7", 0.007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<NumberTextView> split = split_number_text_view(c.text);
+        ASSERT_TRUE(split);
+        EXPECT_EQ(split->number_text, c.number_text);
+        Result<units::Unit> u = parse_unit(split->unit);
+        ASSERT_TRUE(u.ok());
+        EXPECT_EQ(scale_number(split->number, split->number_text, split->unit, u.value()), c.si);
+    }
+    // A number given as a value has no digits to read: it is scaled.
+    const units::Unit percent = parse_unit("%").value();
+    EXPECT_EQ(scale_number(0.7, "", "%", percent), 0.7 * percent.scale);
+}
+
 // Every kind of the model's data: its SI unit reads back to exactly its
 // dimension, with scale 1 and no offset.
 TEST(ModelKinds, UnitsReadBackToTheirDimension) {

@@ -235,8 +235,10 @@ AskOutcome ask_in_words_using(const SearchBackend& backend, std::string_view que
     const std::string_view q = trim_unicode_space(question);
     if (q.empty()) return AskFailure{std::string(kAskEmptyMessage), {}};
 
+    // The reader reads the question whole (its length limit counts every
+    // character); only the searches below take the trimmed text.
     force_model();
-    const JsonValue answer = backend.ask(q);
+    const JsonValue answer = backend.ask(question);
     const JsonValue* capability = string_member(answer, "capability");
     if (capability == nullptr) {
         AskFailure failure;

@@ -83,7 +83,8 @@ std::vector<CapabilityHit> search_model(std::string_view text, uint64_t limit);
 std::vector<CapabilityHit> search_model_using(const SearchBackend& backend, std::string_view text, uint64_t limit);
 
 // A question asked in words: a reading of one capability, or a failure
-// with a message and the closest capabilities.
+// with a message and the closest capabilities. The reader gets the question
+// unchanged; a blank question is refused here without asking.
 AskOutcome ask_in_words(std::string_view question);
 AskOutcome ask_in_words_using(const SearchBackend& backend, std::string_view question);
 

@@ -165,10 +165,11 @@ TEST(DesktopAsk, ReadingsAndFailures) {
         R"({"name":"no key"},{"capability":"a2"},{"capability":"a3"},{"capability":"a4"},{"capability":"a5"},)"
         R"({"capability":"a6"},{"capability":"a7"}],"outcome":"SOLVED","message":"","answer":{"outcome":"SOLVED"}})");
     const std::size_t searches_before = s.searches.size();
+    // The reader gets the question as typed; the search gets it trimmed.
     AskOutcome read = ask_in_words_using(kStandIn, "  " + question + "\n");
     ASSERT_TRUE(std::holds_alternative<AskReading>(read));
     ASSERT_EQ(s.questions.size(), 1u);
-    EXPECT_EQ(s.questions[0], question);
+    EXPECT_EQ(s.questions[0], "  " + question + "\n");
     ASSERT_EQ(s.searches.size(), searches_before + 1);
     EXPECT_EQ(s.searches.back(), std::make_pair(question, uint64_t{20}));
     const AskReading& r = std::get<AskReading>(read);
