@@ -171,9 +171,9 @@ void open_reading(App& app, std::string_view model_id, std::string_view key) {
 }
 
 void ask_action(App& app) {
-    std::string_view question = trim_unicode_space(app.ask_text);
-    if (question.empty()) return;
-    AskOutcome outcome = ask_in_words(question);
+    // A blank question asks nothing; any other goes to the reader as typed.
+    if (blank(app.ask_text)) return;
+    AskOutcome outcome = ask_in_words(app.ask_text);
     if (auto* failure = std::get_if<AskFailure>(&outcome)) {
         app.ask_reading.reset();
         app.ask_failure = std::move(*failure);
