@@ -90,20 +90,28 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
             if (value_labels) {
                 double ty = (v >= 0.0 || y.log) ? top - 4.0 : top + std::fabs(yv - y0) + 13.0;
                 ty = std::max(ty, 55.0);
+                const std::string value = format_number(v, 4);
+                const TextPlace at = centred_in_page(x + w / 2.0, text_width(value, FigureFace::Bold, 13.0));
                 body += "<text class=\"qvp-bt\" x=\"";
-                append_fixed1(body, x + w / 2.0);
+                append_fixed1(body, at.x);
                 body += "\" y=\"";
                 append_fixed1(body, ty);
-                body += "\" text-anchor=\"middle\">";
-                body += xml_escape(format_number(v, 4));
+                body += "\" text-anchor=\"";
+                body += at.anchor;
+                body += "\">";
+                body += xml_escape(value);
                 body += "</text>";
             }
         }
         if (l % label_step == 0) {
+            const std::string label = shorten_label(categories[l], label_limit);
+            const TextPlace at = centred_in_page(cx, tick_label_width(label));
             body += "<text class=\"qvp-t\" x=\"";
-            append_fixed1(body, cx);
-            body += "\" y=\"298\" text-anchor=\"middle\">";
-            body += xml_escape(shorten_label(categories[l], label_limit));
+            append_fixed1(body, at.x);
+            body += "\" y=\"298\" text-anchor=\"";
+            body += at.anchor;
+            body += "\">";
+            body += xml_escape(label);
             body += "</text>";
         }
     }

@@ -115,21 +115,27 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
         body += "\" text-anchor=\"end\" font-size=\"";
         append_fixed0(body, lf);
         body += "\">";
-        body += xml_escape(shorten_label(row_labels[i], 10));
+        // Cut further when it would reach past the page's left edge.
+        body += xml_escape(fit_label(shorten_label(row_labels[i], 10), 10, FigureFace::Sans, 13.0, x0 - 5.0));
         body += "</text>";
     }
     const uint64_t q = std::max<uint64_t>(1, ceil_div(c, 16));
     const double k = std::floor(e * static_cast<double>(q) / 7.5);
     const uint64_t limit = k < 3.0 ? 2 : static_cast<uint64_t>(std::min(k, 8.0));
     for (uint64_t j = 0; j < column_labels.size(); j += q) {
+        const std::string label = shorten_left(column_labels[j], limit);
+        const TextPlace at = centred_in_page((static_cast<double>(j) + 0.5) * e + x0,
+                                             text_width(label, FigureFace::Sans, 13.0));
         body += "<text class=\"qvp-lt\" x=\"";
-        append_fixed1(body, (static_cast<double>(j) + 0.5) * e + x0);
+        append_fixed1(body, at.x);
         body += "\" y=\"";
         append_fixed1(body, e * static_cast<double>(r) + 52.0 + 15.0);
-        body += "\" text-anchor=\"middle\" font-size=\"";
+        body += "\" text-anchor=\"";
+        body += at.anchor;
+        body += "\" font-size=\"";
         append_fixed0(body, lf);
         body += "\">";
-        body += xml_escape(shorten_left(column_labels[j], limit));
+        body += xml_escape(label);
         body += "</text>";
     }
     return body;

@@ -222,7 +222,7 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
         const double px = plot_map(x, marked->first);
         const double py = plot_map(*y, marked->second);
         if (std::isfinite(px) && std::isfinite(py)) {
-            const std::string label = shorten_label(marked_label, 40);
+            std::string label = shorten_label(marked_label, 40);
             const double w = 9.0 * static_cast<double>(char_count(label));
             double tx = 0.0;
             std::string_view anchor;
@@ -235,6 +235,14 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
             } else {
                 tx = std::clamp(300.0, kPlotLeft + w / 2.0, kPlotRight - w / 2.0);
                 anchor = "middle";
+            }
+            // The choice above counts 9 pixels a character; a label of wider
+            // characters is cut where it would still reach past the page.
+            const double room = anchor == "start" ? kPageWidth - tx
+                                : anchor == "end" ? tx
+                                                  : 2.0 * std::min(tx, kPageWidth - tx);
+            if (text_width(label, FigureFace::Mono, 15.0) > room) {
+                label = fit_label(label, 40, FigureFace::Mono, 15.0, room);
             }
             const double ty = py < 74.0 ? py + 22.0 : py - 10.0;
             body += "<circle class=\"qvp-m\" cx=\"";

@@ -138,6 +138,23 @@ std::vector<std::string> split_pieces(std::string_view text) {
     return pieces;
 }
 
+// A node's name or value, or an edge's weight, centred on x unless that
+// would cross a page edge.
+void append_centred_text(std::string& body, std::string_view cls, std::string_view text, double width, double x,
+                         double y) {
+    const TextPlace at = centred_in_page(x, width);
+    body += "<text class=\"";
+    body += cls;
+    body += '"';
+    append_attr(body, "x", at.x);
+    append_attr(body, "y", y);
+    body += " text-anchor=\"";
+    body += at.anchor;
+    body += "\">";
+    body += xml_escape(text);
+    body += "</text>";
+}
+
 }  // namespace
 
 std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& context) {
@@ -233,12 +250,9 @@ std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& 
         body += "/>";
         if (write_weights && e.weight) {
             weights_drawn = true;
-            body += "<text class=\"qvp-vt\"";
-            append_attr(body, "x", (x1 + x2) / 2.0 + 4.0);
-            append_attr(body, "y", (y1 + y2) / 2.0 - 4.0);
-            body += " text-anchor=\"middle\">";
-            body += xml_escape(format_number(*e.weight, 4));
-            body += "</text>";
+            const std::string weight = format_number(*e.weight, 4);
+            append_centred_text(body, "qvp-vt", weight, text_width(weight, FigureFace::Mono, 13.0),
+                                (x1 + x2) / 2.0 + 4.0, (y1 + y2) / 2.0 - 4.0);
         }
     }
     const double r = n <= 16 ? 13.0 : 9.0;
@@ -258,19 +272,12 @@ std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& 
         append_attr(body, "cy", y);
         body += " r=\"";
         append_plain(body, r);
-        body += "\"/><text class=\"qvp-bt\"";
-        append_attr(body, "x", x);
-        append_attr(body, "y", y + 4.5);
-        body += " text-anchor=\"middle\">";
-        body += xml_escape(shorten_label(nodes[i], 4));
-        body += "</text>";
+        body += "\"/>";
+        const std::string name = shorten_label(nodes[i], 4);
+        append_centred_text(body, "qvp-bt", name, text_width(name, FigureFace::Bold, 13.0), x, y + 4.5);
         if (values_name && i < values.size()) {
-            body += "<text class=\"qvp-vt\"";
-            append_attr(body, "x", x);
-            append_attr(body, "y", y + r + 15.0);
-            body += " text-anchor=\"middle\">";
-            body += xml_escape(values[i]);
-            body += "</text>";
+            append_centred_text(body, "qvp-vt", values[i], text_width(values[i], FigureFace::Mono, 13.0), x,
+                                y + r + 15.0);
         }
     }
 

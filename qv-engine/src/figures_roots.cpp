@@ -15,6 +15,8 @@ namespace qv {
 namespace {
 
 constexpr size_t kMaxRoots = 4;
+// The font size of the marks' texts (the page's qvp-mt class).
+constexpr double kMarkSize = 15.0;
 
 struct RootMark {
     std::string name;
@@ -192,15 +194,33 @@ std::optional<DrawnFigure> draw_complex_roots(FigurePlan& plan, const FigureCont
     for (size_t i = 0; i < marks.size(); ++i) {
         const double px = plot_map(ax, marks[i].re);
         const double py = plot_map(ay, marks[i].im);
-        labels.push_back(marks[i].name + " = " + complex_text(marks[i].re, marks[i].im));
+        const std::string value = " = " + complex_text(marks[i].re, marks[i].im);
+        labels.push_back(marks[i].name + value);
+        // The text starts 9 right of the mark, or ends 9 left of it when it
+        // would reach past the page's right edge; a text too wide for either
+        // side goes on the wider one with its name cut and its value kept.
+        std::string text = labels.back();
+        const double width = text_width(text, FigureFace::Mono, kMarkSize);
+        bool before = px + 9.0 + width > kPageWidth;
+        if (before && px - 9.0 - width < 0.0) {
+            before = px - 9.0 > kPageWidth - px - 9.0;
+            const double room = before ? px - 9.0 : kPageWidth - px - 9.0;
+            text = fit_label(marks[i].name, UINT64_MAX, FigureFace::Mono, kMarkSize,
+                             room - text_width(value, FigureFace::Mono, kMarkSize)) +
+                   value;
+            if (text_width(text, FigureFace::Mono, kMarkSize) > room) {
+                text = fit_label(labels.back(), UINT64_MAX, FigureFace::Mono, kMarkSize, room);
+            }
+        }
         body += "<circle class=\"qvp-m\"";
         append_attr(body, "cx", px);
         append_attr(body, "cy", py);
         body += " r=\"6\"/><text class=\"qvp-mt\"";
-        append_attr(body, "x", px + 9.0);
+        append_attr(body, "x", before ? px - 9.0 : px + 9.0);
         append_attr(body, "y", py - 8.0 + 16.0 * static_cast<double>(i));
+        if (before) body += " text-anchor=\"end\"";
         body += '>';
-        body += xml_escape(labels.back());
+        body += xml_escape(text);
         body += "</text>";
     }
 

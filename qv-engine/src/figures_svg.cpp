@@ -235,13 +235,16 @@ namespace {
 constexpr double kTickFontSize = 14;
 constexpr double kLabelFontSize = 15;
 
-// How wide a tick label may be drawn: the page asks for a monospace face,
-// and a reader without one shows the text in DejaVu Sans, which is wider for
-// digits; the label must fit in either.
+}  // namespace
+
+// The page asks for a monospace face, and a reader without one shows the
+// text in DejaVu Sans, which is wider for digits; the label must fit in either.
 double tick_label_width(std::string_view label) {
     return std::max(text_width(label, FigureFace::Mono, kTickFontSize),
                     text_width(label, FigureFace::Sans, kTickFontSize));
 }
+
+namespace {
 
 // The labels of an axis's ticks with 4 significant digits, or with as few
 // more as make neighbouring labels differ (equal tick values excepted, which
@@ -361,6 +364,12 @@ void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::o
         body += "</text>";
     }
     push_headline(body, headline);
+}
+
+TextPlace centred_in_page(double x, double width) {
+    if (x + width / 2.0 > kPageWidth) return {kPageWidth, "end"};
+    if (x - width / 2.0 < 0.0) return {0.0, "start"};
+    return {x, "middle"};
 }
 
 void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {

@@ -14,6 +14,8 @@
 //   write_figure_page                  - a DrawnFigure as a Figure of the list
 //   PlotAxis, plot_map, PlotPoint, LegendEntry - the plot frame's records
 //   tick_values, draw_axes, draw_legend, series_path - axes, legend, paths
+//   tick_label_width                   - how wide a tick label may be drawn
+//   TextPlace, centred_in_page         - a centred text kept inside the page
 //   kSeriesLine .. kSeriesShade        - the style classes by series position
 #pragma once
 
@@ -87,5 +89,18 @@ void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::o
 void draw_legend(std::string& body, const std::vector<LegendEntry>& entries);
 // The path data of a series ("M96.0,278.0 L..."), empty when nothing is drawable.
 std::string series_path(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y);
+
+// How wide a tick label (class qvp-t) may be drawn, in pixels.
+double tick_label_width(std::string_view label);
+
+// Where a text is drawn across the page: its x and its text-anchor.
+struct TextPlace {
+    double x = 0;
+    std::string_view anchor;
+};
+// A text `width` pixels wide that belongs centred on x: centred there, or
+// ending at the page's right edge (starting at its left edge) when centring
+// would cross that edge.
+TextPlace centred_in_page(double x, double width);
 
 }  // namespace qv

@@ -473,12 +473,14 @@ std::string draw_karnaugh_map(const std::vector<std::string>& variables,
     const std::vector<std::string> col_vars(variables.begin() + static_cast<std::ptrdiff_t>(p), variables.end());
     body += "<text class=\"qvp-l\" x=\"";
     append_fixed1(body, x0 + cols * o / 2.0);
+    // The variable names cut when they would reach past the page.
     body += "\" y=\"48\" text-anchor=\"middle\">";
-    body += xml_escape(join_with(col_vars, " "));
+    body += xml_escape(fit_label(join_with(col_vars, " "), UINT64_MAX, FigureFace::Bold, 15.0,
+                                 2.0 * (kPageWidth - (x0 + cols * o / 2.0))));
     body += "</text><text class=\"qvp-l\" x=\"";
     append_fixed1(body, x0 - 40.0);
     body += "\" y=\"68.0\" text-anchor=\"end\">";
-    body += xml_escape(join_with(row_vars, " "));
+    body += xml_escape(fit_label(join_with(row_vars, " "), UINT64_MAX, FigureFace::Bold, 15.0, x0 - 40.0));
     body += "</text>";
     for (uint64_t j = 0; j < (uint64_t{1} << q); ++j) {
         body += "<text class=\"qvp-lt\" x=\"";

@@ -1,6 +1,7 @@
 // Genotype figures, roots in the complex plane and network graphs on
 // synthetic capabilities, the planner's axes next to an edge list or of a
 // matrix, and the kinds not reached elsewhere through the planner.
+#include "figure_page_check.hpp"
 #include "figures_fixture.hpp"
 #include "figures_plan.hpp"
 #include "figures_plots.hpp"
@@ -433,6 +434,59 @@ TEST(NetworkGraph, CoordinatesFromAMatrix) {
     f = graph_of(R"({"E": "0-1, 1-x", "P": [[0, 0], [1, 0], [2, 0]]})");
     ASSERT_TRUE(f);
     EXPECT_TRUE(has(f->caption, "drawn with the nodes on a circle."));
+}
+
+// ---------------------------------------------------------------------------
+// Mark labels, node names, values and weights at the page edge
+// ---------------------------------------------------------------------------
+
+TEST(PageEdge, RootLabelsAndNetworkTextsStayOnThePage) {
+    struct Case {
+        const char* name;
+        std::optional<DrawnFigure> figure;
+        std::vector<std::string> shown;  // each drawn as the end of a text
+    };
+    auto roots = [](std::vector<OutputRow> rows) {
+        FigurePlan plan = bare_plan("t_roots");
+        FigureContext c;
+        c.rows = std::move(rows);
+        return draw_complex_roots(plan, c, nullptr);
+    };
+    const std::string long_name = "root_of_the_characteristic_polynomial_with_the_largest_real_part";
+    // Nodes as far right and left as the layout puts them (the coordinates'
+    // extent spans the middle half of the plot; the circle of nodes reaches
+    // x 163.75 and 436.25), with the widest values and weights.
+    std::vector<OutputRow> values = {row("degree", "[-1234567, -2345678, -3456789]")};
+    std::vector<OutputRow> wide = {row("degree", "[-1.234e+300, -1.234e-300]")};
+    const char* right_edge = R"({"E": "0000-0001 -123456, 0001-0002 -234567", "P": [[0, 0], [1, 0], [1, 1]]})";
+    const std::vector<Case> cases = {
+        // A root at the right of the plot: its label ends left of the mark.
+        {"root label", roots({row("z1", R"({"re": 123456.7, "im": -98765.4})")}),
+         {">z1 = 1.235e+05 - 9.877e+04i"}},
+        // Too long for either side: the name is cut, the value kept.
+        {"long root name", roots({row(long_name, R"({"re": 123456.7, "im": -98765.4})")}),
+         {" = 1.235e+05 - 9.877e+04i"}},
+        {"root label at the left", roots({row("z1", R"({"re": -123456.7, "im": -98765.4})")}),
+         {">z1 = -1.235e+05 - 9.877e+04i"}},
+        {"nodes at the given coordinates", graph_of(right_edge, &values),
+         {">0000", ">0001", ">0002", ">-1.23e+06", ">-2.35e+06", ">-3.46e+06", ">-1.235e+05", ">-2.346e+05"}},
+        {"nodes on the circle", graph_of(R"({"E": "WWWW-MMMM -1.234e+300, MMMM-WWWW -1.234e-300"})", &wide),
+         {">WWWW", ">MMMM", ">-1.23e+300", ">-1.23e-300", ">-1.234e+300", ">-1.234e-300"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.figure) << c.name;
+        std::vector<Figure> list;
+        write_figure_page("", "t", list, *c.figure);
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        for (const std::string& fault : page_text_faults(list[0].svg)) ADD_FAILURE() << c.name << ": " << fault;
+        for (const std::string& text : c.shown) EXPECT_TRUE(has(list[0].svg, text + "</text>")) << c.name << ": " << text;
+    }
+    // A label that fits right of its mark starts there; one that does not
+    // ends left of it.
+    EXPECT_TRUE(has(cases[0].figure->body, "<text class=\"qvp-mt\" x=\"391.9\" y=\"233.7\" text-anchor=\"end\">z1"))
+        << cases[0].figure->body;
+    EXPECT_TRUE(has(cases[2].figure->body, "<text class=\"qvp-mt\" x=\"208.1\" y=\"233.7\">z1"))
+        << cases[2].figure->body;
 }
 
 // ---------------------------------------------------------------------------
