@@ -229,6 +229,11 @@ TEST(PageEdge, TextStaysOnThePageWithItsUnitsAndDistinctTicks) {
         return draw_line_plot(series, {}, 0, static_cast<double>(series[0].points.size() - 1), "x", "y", std::nullopt,
                               "", "", false, false);
     };
+    std::vector<std::string> sixteen;
+    for (int i = 0; i < 16; ++i) sixteen.push_back("c" + std::to_string(i));
+    std::string checks;  // 40 characters of one em each
+    for (int i = 0; i < 40; ++i) checks += "\u2713";
+    const std::vector<std::string> eight = {"a", "b", "c", "d", "e", "f", "g", "Conduction losses"};
     std::vector<double> saturating = {0, 25, 50, 75, 100, 125};
     for (double y : ramp(150, 0.001, 24)) saturating.push_back(y);
     const std::vector<Case> cases = {
@@ -262,6 +267,26 @@ TEST(PageEdge, TextStaysOnThePageWithItsUnitsAndDistinctTicks) {
         {"legend",
          line({series_of("output_voltage_ripple1", {1, 2}), series_of("output_voltage_ripple2", {2, 3}),
                series_of("output_voltage_ripple3", {3, 4}), series_of("output_voltage_ripple4", {4, 5})}),
+         {}},
+        // Values on the last of 16 bars, category names on the last of 8.
+        {"bar values", draw_bars(sixteen, {BarSeries{"", std::vector<std::optional<double>>(16, -123456.7)}}, {}, "", "", ""),
+         {"-1.235e+05"}},
+        {"bar categories", draw_bars(eight, {BarSeries{"", std::vector<std::optional<double>>(8, 1.0)}}, {}, "", "", ""),
+         {"Conductio..."}},
+        // A grid of six columns: row names at the left edge, column names at
+        // the right.
+        {"grid labels", draw_value_grid({{1, 2, 3, 4, 5, 6}}, {"WWMMWWMMWW"}, {"a", "b", "c", "d", "e", "WWWWWWWW"}, ""),
+         {"WWWWWWWW"}},
+        // Six variables of long names: three to a side of the Karnaugh map.
+        {"Karnaugh names",
+         draw_karnaugh_map({"input_voltage", "output_current", "duty_cycle", "switching_frequency", "dead_time",
+                            "junction_temperature"},
+                           std::vector<std::optional<double>>(64, 1.0), std::nullopt, ""),
+         {}},
+        // A marker label of characters the advance tables do not hold.
+        {"marker label",
+         draw_line_plot({series_of("a", {1, 2, 3})}, {}, 0, 2, "x", "y", std::pair<double, double>{0, 1},
+                        checks, "", false, false),
          {}},
         // Narrow ranges: ticks with more digits, never two alike.
         {"180 +- 1e-4", line({series_of("a", ramp(179.9999, 3e-5, 11))}), {}},
