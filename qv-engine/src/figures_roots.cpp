@@ -196,15 +196,16 @@ std::optional<DrawnFigure> draw_complex_roots(FigurePlan& plan, const FigureCont
         const double py = plot_map(ay, marks[i].im);
         const std::string value = " = " + complex_text(marks[i].re, marks[i].im);
         labels.push_back(marks[i].name + value);
-        // The text starts 9 right of the mark, or ends 9 left of it when it
-        // would reach past the page's right edge; a text too wide for either
-        // side goes on the wider one with its name cut and its value kept.
+        // The text starts 9 right of the mark, or ends 9 left of it (within
+        // the plot, clear of the y tick labels) when it would reach past the
+        // page's right edge; a text too wide for either side goes on the
+        // wider one with its name cut and its value kept.
         std::string text = labels.back();
         const double width = text_width(text, FigureFace::Mono, kMarkSize);
         bool before = px + 9.0 + width > kPageWidth;
-        if (before && px - 9.0 - width < 0.0) {
-            before = px - 9.0 > kPageWidth - px - 9.0;
-            const double room = before ? px - 9.0 : kPageWidth - px - 9.0;
+        if (before && px - 9.0 - width < kPlotLeft) {
+            before = px - 9.0 - kPlotLeft > kPageWidth - px - 9.0;
+            const double room = before ? px - 9.0 - kPlotLeft : kPageWidth - px - 9.0;
             text = fit_label(marks[i].name, UINT64_MAX, FigureFace::Mono, kMarkSize,
                              room - text_width(value, FigureFace::Mono, kMarkSize)) +
                    value;

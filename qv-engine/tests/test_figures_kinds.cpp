@@ -457,7 +457,7 @@ TEST(PageEdge, RootLabelsAndNetworkTextsStayOnThePage) {
     // extent spans the middle half of the plot; the circle of nodes reaches
     // x 163.75 and 436.25), with the widest values and weights.
     std::vector<OutputRow> values = {row("degree", "[-1234567, -2345678, -3456789]")};
-    std::vector<OutputRow> wide = {row("degree", "[-1.234e+300, -1.234e-300]")};
+    std::vector<OutputRow> wide = {row("degree", "[-1.234e+300, -1.234e-300, -5.678e+300, -5.678e-300]")};
     const char* right_edge = R"({"E": "0000-0001 -123456, 0001-0002 -234567", "P": [[0, 0], [1, 0], [1, 1]]})";
     const std::vector<Case> cases = {
         // A root at the right of the plot: its label ends left of the mark.
@@ -470,7 +470,8 @@ TEST(PageEdge, RootLabelsAndNetworkTextsStayOnThePage) {
          {">z1 = -1.235e+05 - 9.877e+04i"}},
         {"nodes at the given coordinates", graph_of(right_edge, &values),
          {">0000", ">0001", ">0002", ">-1.23e+06", ">-2.35e+06", ">-3.46e+06", ">-1.235e+05", ">-2.346e+05"}},
-        {"nodes on the circle", graph_of(R"({"E": "WWWW-MMMM -1.234e+300, MMMM-WWWW -1.234e-300"})", &wide),
+        {"nodes on the circle",
+         graph_of(R"({"E": "A-WWWW -1.234e+300, WWWW-B -1.234e-300, B-MMMM -5.678e+300, MMMM-A -5.678e-300"})", &wide),
          {">WWWW", ">MMMM", ">-1.23e+300", ">-1.23e-300", ">-1.234e+300", ">-1.234e-300"}},
     };
     for (const Case& c : cases) {
@@ -481,6 +482,8 @@ TEST(PageEdge, RootLabelsAndNetworkTextsStayOnThePage) {
         for (const std::string& fault : page_text_faults(list[0].svg)) ADD_FAILURE() << c.name << ": " << fault;
         for (const std::string& text : c.shown) EXPECT_TRUE(has(list[0].svg, text + "</text>")) << c.name << ": " << text;
     }
+    // The cut name leaves the y tick labels clear.
+    EXPECT_TRUE(has(cases[1].figure->body, "text-anchor=\"end\">root... = 1.235e+05")) << cases[1].figure->body;
     // A label that fits right of its mark starts there; one that does not
     // ends left of it.
     EXPECT_TRUE(has(cases[0].figure->body, "<text class=\"qvp-mt\" x=\"391.9\" y=\"233.7\" text-anchor=\"end\">z1"))
