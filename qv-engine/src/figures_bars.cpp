@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qv {
 
@@ -28,19 +29,28 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
     PlotAxis y{0, 1, kPlotBottom, kPlotTop, false};
     if (f > 0.0 && g / f > 10000.0) {
         y.lo = f / 1.3;
-        y.hi = g * 1.3;
+        y.hi = std::min(g * 1.3, std::numeric_limits<double>::max());
         y.log = true;
     } else {
-        double lo0 = std::min(f, 0.0);
-        double hi0 = std::max(g, 0.0);
-        if (hi0 <= lo0 || !std::isfinite(hi0 - lo0)) {
-            const double pad = lo0 == 0.0 ? 1.0 : 0.1 * std::fabs(lo0);
-            lo0 = lo0 - pad;
-            hi0 = hi0 + pad;
+        // From the values divided by `scale`: 1, or kRangeShrink where the
+        // range of the values themselves overflows.
+        auto range = [&](double scale) {
+            double lo0 = std::min(f / scale, 0.0);
+            double hi0 = std::max(g / scale, 0.0);
+            if (hi0 <= lo0 || !std::isfinite(hi0 - lo0)) {
+                const double pad = lo0 == 0.0 ? 1.0 : 0.1 * std::fabs(lo0);
+                lo0 = lo0 - pad;
+                hi0 = hi0 + pad;
+            }
+            const double m = 0.06 * (hi0 - lo0);
+            y.lo = lo0 - m;
+            y.hi = hi0 + m;
+        };
+        range(1.0);
+        if (!finite_span(y)) {
+            range(kRangeShrink);
+            unshrink_range(y);
         }
-        const double m = 0.06 * (hi0 - lo0);
-        y.lo = lo0 - m;
-        y.hi = hi0 + m;
     }
     std::string body;
     body.reserve(2048 + 160 * categories.size() * std::max<size_t>(series.size(), 1));
@@ -51,7 +61,8 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
     const double sp = static_cast<double>(s_count);
     const double slot = 408.0 / n;
     const double w = std::min(0.78 * slot / sp, 60.0);
-    const double y0 = y.log ? 278.0 : 278.0 - 234.0 * (0.0 - y.lo) / (y.hi - y.lo);
+    double y0 = y.log ? 278.0 : 278.0 - 234.0 * (0.0 - y.lo) / (y.hi - y.lo);
+    if (!std::isfinite(y0) || !std::isfinite(y.hi - y.lo)) y0 = plot_map(y, 0.0);
     const size_t label_step = std::max<size_t>(1, (categories.size() + 13) / 14);
     const uint64_t label_limit = categories.size() <= 8 ? 12 : 6;
     const bool value_labels = categories.size() * s_count <= 16;
@@ -68,6 +79,9 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
                 t = (std::log10(v) - std::log10(y.lo)) / (std::log10(y.hi) - std::log10(y.lo));
             } else {
                 t = (v - y.lo) / (y.hi - y.lo);
+                if (!std::isfinite(t) || !std::isfinite(y.hi - y.lo)) {
+                    t = (v / 2.0 - y.lo / 2.0) / (y.hi / 2.0 - y.lo / 2.0);
+                }
             }
             const double yv = 278.0 - 234.0 * t;
             const double top = std::min(yv, y0);

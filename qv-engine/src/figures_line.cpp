@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qv {
 
@@ -23,6 +24,22 @@ void add_margins(double& lo, double& hi) {
     const double w = hi - lo;
     lo = lo - 0.06 * w;
     hi = hi + 0.06 * w;
+}
+
+// open_empty_range, then add_margins when asked; where that leaves ends or
+// a width past the doubles, the same from the ends divided by kRangeShrink.
+void open_range(double& lo, double& hi, bool margins) {
+    PlotAxis r{lo, hi};
+    open_empty_range(r.lo, r.hi);
+    if (margins) add_margins(r.lo, r.hi);
+    if (!finite_span(r) && std::isfinite(lo) && std::isfinite(hi)) {
+        r = PlotAxis{lo / kRangeShrink, hi / kRangeShrink};
+        open_empty_range(r.lo, r.hi);
+        if (margins) add_margins(r.lo, r.hi);
+        unshrink_range(r);
+    }
+    lo = r.lo;
+    hi = r.hi;
 }
 
 void append_region_shading(std::string& body, const std::vector<RegionMark>& marks, const PlotAxis& x) {
@@ -125,13 +142,12 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
     if (lo == hi || discrete) {
         if (x.log) {
             x.lo = lo / 1.3;
-            x.hi = hi * 1.3;
+            x.hi = std::min(hi * 1.3, std::numeric_limits<double>::max());
         } else {
-            open_empty_range(x.lo, x.hi);
-            add_margins(x.lo, x.hi);
+            open_range(x.lo, x.hi, true);
         }
     } else if (!x.log) {
-        open_empty_range(x.lo, x.hi);
+        open_range(x.lo, x.hi, false);
     }
 
     std::optional<PlotAxis> y;
@@ -144,7 +160,8 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
         double ymin = finite.empty() ? 0.0 : *std::min_element(finite.begin(), finite.end());
         double ymax = finite.empty() ? 0.0 : *std::max_element(finite.begin(), finite.end());
         if (ymin > 0.0 && ymax / ymin > 1000.0) {
-            y = PlotAxis{ymin / 1.3, ymax * 1.3, kPlotBottom, kPlotTop, true};
+            y = PlotAxis{ymin / 1.3, std::min(ymax * 1.3, std::numeric_limits<double>::max()), kPlotBottom, kPlotTop,
+                         true};
         } else {
             double ylo = ymin;
             double yhi = ymax;
@@ -165,8 +182,7 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
                     }
                 }
             }
-            open_empty_range(ylo, yhi);
-            add_margins(ylo, yhi);
+            open_range(ylo, yhi, true);
             y = PlotAxis{ylo, yhi, kPlotBottom, kPlotTop, false};
         }
     }

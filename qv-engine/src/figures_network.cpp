@@ -103,7 +103,13 @@ std::vector<std::pair<double, double>> scaled_positions(const std::vector<std::p
     const double x0 = xa.lo, x1 = xa.hi, y0 = ya.lo, y1 = ya.hi;
     std::vector<std::pair<double, double>> out;
     for (const auto& [x, y] : at) {
-        out.emplace_back(96.0 + 408.0 * (x - x0) / (x1 - x0), 278.0 - 234.0 * (y - y0) / (y1 - y0));
+        double px = 96.0 + 408.0 * (x - x0) / (x1 - x0);
+        double py = 278.0 - 234.0 * (y - y0) / (y1 - y0);
+        // Differences too large for a double: the axes' own mapping, which
+        // takes them from the halves.
+        if (!std::isfinite(px) || !std::isfinite(x1 - x0)) px = plot_map(xa, x);
+        if (!std::isfinite(py) || !std::isfinite(y1 - y0)) py = plot_map(ya, y);
+        out.emplace_back(px, py);
     }
     return out;
 }

@@ -54,22 +54,34 @@ std::pair<PlotAxis, PlotAxis> plane_axes(const std::vector<std::pair<double, dou
             any_y = true;
         }
     }
-    const double span = std::max(std::max(xmax - xmin, ymax - ymin), 1e-300);
-    const double cx = (xmin + xmax) / 2.0;
-    const double cy = (ymin + ymax) / 2.0;
-    const double h = 0.58 * span;
-    const double w = h * 408.0 / 234.0;
-    double x0 = cx - w, x1 = cx + w, y0 = cy - h, y1 = cy + h;
-    auto widen = [](double& lo, double& hi) {
-        if (!(hi > lo) || !std::isfinite(hi - lo)) {
-            const double p = lo == 0.0 ? 1.0 : std::fabs(lo) * 0.1;
-            lo = lo - p;
-            hi = hi + p;
-        }
+    // The ranges from the extremes divided by `scale`: 1, or kRangeShrink
+    // where the ranges of the data itself overflow.
+    auto ranges = [&](double scale) {
+        const double span = std::max(std::max(xmax / scale - xmin / scale, ymax / scale - ymin / scale), 1e-300);
+        const double cx = (xmin / scale + xmax / scale) / 2.0;
+        const double cy = (ymin / scale + ymax / scale) / 2.0;
+        const double h = 0.58 * span;
+        const double w = h * 408.0 / 234.0;
+        double x0 = cx - w, x1 = cx + w, y0 = cy - h, y1 = cy + h;
+        auto widen = [](double& lo, double& hi) {
+            if (!(hi > lo) || !std::isfinite(hi - lo)) {
+                const double p = lo == 0.0 ? 1.0 : std::fabs(lo) * 0.1;
+                lo = lo - p;
+                hi = hi + p;
+            }
+        };
+        widen(x0, x1);
+        widen(y0, y1);
+        return std::pair{PlotAxis{x0, x1, kPlotLeft, kPlotRight, false},
+                         PlotAxis{y0, y1, kPlotBottom, kPlotTop, false}};
     };
-    widen(x0, x1);
-    widen(y0, y1);
-    return {PlotAxis{x0, x1, kPlotLeft, kPlotRight, false}, PlotAxis{y0, y1, kPlotBottom, kPlotTop, false}};
+    auto axes = ranges(1.0);
+    if (!finite_span(axes.first) || !finite_span(axes.second)) {
+        axes = ranges(kRangeShrink);
+        unshrink_range(axes.first);
+        unshrink_range(axes.second);
+    }
+    return axes;
 }
 
 namespace {

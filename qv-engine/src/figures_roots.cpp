@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace qv {
 
@@ -71,6 +72,24 @@ void widen(double& lo, double& hi) {
         lo = lo - p;
         hi = hi + p;
     }
+}
+
+// The ranges of the plane, of equal data lengths across and up, in data
+// divided by `scale`: 1, or kRangeShrink where the ranges of the data itself
+// (or 408 / 234 times them) overflow.
+std::pair<PlotAxis, PlotAxis> scaled_plane(double xmin, double xmax, double ymin, double ymax, double scale) {
+    xmin /= scale, xmax /= scale, ymin /= scale, ymax /= scale;
+    const double span_x = xmax - xmin;
+    const double span_y = ymax - ymin;
+    double half = std::isnan(span_x) ? span_y : std::isnan(span_y) ? span_x : std::max(span_x, span_y);
+    half = std::max(half, 1e-300) * 0.58;
+    const double xc = (xmax + xmin) * 0.5;
+    const double yc = (ymax + ymin) * 0.5;
+    double x0 = xc - 408.0 * half / 234.0, x1 = xc + 408.0 * half / 234.0;
+    double y0 = yc - half, y1 = yc + half;
+    widen(x0, x1);
+    widen(y0, y1);
+    return {PlotAxis{x0, x1, kPlotLeft, kPlotRight, false}, PlotAxis{y0, y1, kPlotBottom, kPlotTop, false}};
 }
 
 }  // namespace
@@ -152,18 +171,13 @@ std::optional<DrawnFigure> draw_complex_roots(FigurePlan& plan, const FigureCont
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     extremes(xs, xmin, xmax);
     extremes(ys, ymin, ymax);
-    const double span_x = xmax - xmin;
-    const double span_y = ymax - ymin;
-    double half = std::isnan(span_x) ? span_y : std::isnan(span_y) ? span_x : std::max(span_x, span_y);
-    half = std::max(half, 1e-300) * 0.58;
-    const double xc = (xmax + xmin) * 0.5;
-    const double yc = (ymax + ymin) * 0.5;
-    double x0 = xc - 408.0 * half / 234.0, x1 = xc + 408.0 * half / 234.0;
-    double y0 = yc - half, y1 = yc + half;
-    widen(x0, x1);
-    widen(y0, y1);
-    const PlotAxis ax{x0, x1, kPlotLeft, kPlotRight, false};
-    const PlotAxis ay{y0, y1, kPlotBottom, kPlotTop, false};
+    PlotAxis ax, ay;
+    std::tie(ax, ay) = scaled_plane(xmin, xmax, ymin, ymax, 1.0);
+    if (!finite_span(ax) || !finite_span(ay)) {
+        std::tie(ax, ay) = scaled_plane(xmin, xmax, ymin, ymax, kRangeShrink);
+        unshrink_range(ax);
+        unshrink_range(ay);
+    }
 
     std::string body;
     draw_axes(body, ax, ay, "Real part", "Imaginary part", context.summary);

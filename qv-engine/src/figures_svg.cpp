@@ -157,8 +157,23 @@ double plot_map(const PlotAxis& axis, double v) {
         t = (std::log10(v) - std::log10(axis.lo)) / (std::log10(axis.hi) - std::log10(axis.lo));
     } else {
         t = (v - axis.lo) / (axis.hi - axis.lo);
+        // Ends or a value so far apart that their difference overflows:
+        // the same ratio from the halves.
+        if (!std::isfinite(t) || !std::isfinite(axis.hi - axis.lo)) {
+            t = (v / 2.0 - axis.lo / 2.0) / (axis.hi / 2.0 - axis.lo / 2.0);
+        }
     }
     return axis.start + t * (axis.end - axis.start);
+}
+
+bool finite_span(const PlotAxis& axis) {
+    return std::isfinite(axis.lo) && std::isfinite(axis.hi) && std::isfinite(axis.hi - axis.lo);
+}
+
+void unshrink_range(PlotAxis& axis) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    axis.lo = std::clamp(axis.lo * kRangeShrink, -kMax, kMax);
+    axis.hi = std::clamp(axis.hi * kRangeShrink, -kMax, kMax);
 }
 
 namespace {
@@ -199,11 +214,14 @@ std::vector<double> tick_values(const PlotAxis& axis) {
         return ticks;
     }
     const double span = hi - lo;
-    if (!(span > 0.0) || !std::isfinite(span)) {
+    // A span past the double range (ends near the largest doubles) is
+    // measured from the halves of the ends.
+    const bool wide = std::isfinite(lo) && std::isfinite(hi) && hi > lo && !std::isfinite(span);
+    if (!wide && (!(span > 0.0) || !std::isfinite(span))) {
         ticks.push_back(lo);
         return ticks;
     }
-    const double raw = span / 5.0;
+    const double raw = wide ? (hi / 2.0 - lo / 2.0) / 2.5 : span / 5.0;
     const double mag = std::pow(10.0, std::floor(std::log10(raw)));
     const double m = raw / mag;
     double step = 0.0;
@@ -222,7 +240,7 @@ std::vector<double> tick_values(const PlotAxis& axis) {
     }
     double t = std::ceil(lo / step) * step;
     const double eps = step * 1e-9;
-    while (t <= hi + eps && ticks.size() < 12) {
+    while (t <= hi + eps && std::isfinite(t) && ticks.size() < 12) {
         ticks.push_back(std::fabs(t) < eps ? 0.0 : t);
         t += step;
     }

@@ -13,6 +13,7 @@
 //   figure_style_sheet                 - the page's style sheet
 //   write_figure_page                  - a DrawnFigure as a Figure of the list
 //   PlotAxis, plot_map, PlotPoint, LegendEntry - the plot frame's records
+//   kRangeShrink, finite_span, unshrink_range  - ranges of overflowing data
 //   tick_values, draw_axes, draw_legend, series_path - axes, legend, paths
 //   tick_label_width                   - how wide a tick label may be drawn
 //   TextPlace, centred_in_page         - a centred text kept inside the page
@@ -62,6 +63,15 @@ struct PlotAxis {
 
 // The pixel position of a data value (not clamped).
 double plot_map(const PlotAxis& axis, double v);
+
+// Ranges of data whose spans overflow a double are computed from the data
+// divided by kRangeShrink (a power of two, so the divided ranges are the
+// same numbers divided) and brought back by `unshrink_range`, which holds
+// the ends within the doubles. `finite_span`: both ends and their
+// difference are finite.
+constexpr double kRangeShrink = 1024.0;
+bool finite_span(const PlotAxis& axis);
+void unshrink_range(PlotAxis& axis);
 
 // One point of a series; no y is a gap.
 struct PlotPoint {

@@ -492,6 +492,72 @@ TEST(PageEdge, RootLabelsAndNetworkTextsStayOnThePage) {
         << cases[2].figure->body;
 }
 
+// Roots and node places at the ends of the doubles, where the spans and the
+// differences of the data overflow: every coordinate a number, and the marks
+// and nodes where the ranges put them (the same as for the data divided by
+// a power of two, the ends held within the doubles).
+TEST(PageEdge, RootsAndNodesWhoseSpansOverflow) {
+    auto roots = [](std::vector<OutputRow> rows) {
+        FigurePlan plan = bare_plan("t_roots");
+        FigureContext c;
+        c.rows = std::move(rows);
+        return draw_complex_roots(plan, c, nullptr);
+    };
+    auto places = [](const char* matrix) {
+        return graph_of((std::string(R"({"E": "0-1, 1-2", "P": )") + matrix + "}").c_str());
+    };
+    struct Case {
+        const char* name;
+        std::optional<DrawnFigure> figure;
+        std::vector<const char*> at;  // the marks' or nodes' centres, in order
+    };
+    const std::vector<Case> cases = {
+        // Both ranges 1.16 times 2e308 wide (across held at +-DBL_MAX).
+        {"roots at +-1e308", roots({row("z1", R"({"re": 1e308, "im": 1e308})"), row("z2", R"({"re": -1e308, "im": -1e308})")}),
+         {"413.5\" cy=\"60.1", "186.5\" cy=\"261.9"}},
+        {"roots at +-1e308 across only", roots({row("z1", R"({"re": 1e308, "im": 0})"), row("z2", R"({"re": -1e308, "im": 1})")}),
+         {"413.5\" cy=\"161.0", "186.5\" cy=\"161.0"}},
+        // Both ranges held at +-DBL_MAX: the roots in opposite corners.
+        {"roots at the largest doubles",
+         roots({row("z1", R"({"re": 1.7976931348623157e308, "im": -1.7976931348623157e308})"),
+                row("z2", R"({"re": -1.7976931348623157e308, "im": 1.7976931348623157e308})"), row("radius", "1")}),
+         {"504.0\" cy=\"278.0", "96.0\" cy=\"44.0"}},
+        // A span of 1e306 whose 408 / 234 times overflows.
+        {"roots 1e306 apart", roots({row("z1", R"({"re": 1e306, "im": 0})")}), {"400.9\" cy=\"161.0"}},
+        {"nodes at +-1e308", places("[[1e308, 1e308], [-1e308, -1e308], [0, 0]]"),
+         {"413.5\" cy=\"60.1", "186.5\" cy=\"261.9", "300.0\" cy=\"161.0"}},
+        {"nodes at +-1e308 across only", places("[[1e308, 0], [-1e308, 0], [0, 1]]"),
+         {"413.5\" cy=\"161.0", "186.5\" cy=\"161.0", "300.0\" cy=\"161.0"}},
+        // One point whose centre overflows: the ranges open around it.
+        {"nodes at one far point", places("[[1e308, -1e308], [1e308, -1e308], [1e308, -1e308]]"),
+         {"300.0\" cy=\"161.0", "300.0\" cy=\"161.0", "300.0\" cy=\"161.0"}},
+        {"nodes 1e306 apart", places("[[0, 0], [1e306, 0], [0, 1]]"),
+         {"199.1\" cy=\"161.0", "400.9\" cy=\"161.0", "199.1\" cy=\"161.0"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.figure) << c.name;
+        std::vector<Figure> list;
+        write_figure_page("", "t", list, *c.figure);
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        for (const std::string& fault : page_text_faults(list[0].svg)) ADD_FAILURE() << c.name << ": " << fault;
+        std::vector<std::string> centres;
+        const std::string& body = c.figure->body;
+        for (size_t at = body.find("<circle class=\"qvp-"); at != std::string::npos;
+             at = body.find("<circle class=\"qvp-", at + 1)) {
+            const size_t cx = body.find(" cx=\"", at) + 5;
+            if (body.compare(at, 21, "<circle class=\"qvp-m\"") == 0 || body.compare(at, 20, "<circle class=\"qvp-d") == 0) {
+                centres.push_back(body.substr(cx, body.find("\" r=", cx) - cx));
+            }
+        }
+        EXPECT_EQ(centres, std::vector<std::string>(c.at.begin(), c.at.end())) << c.name;
+    }
+    // Data whose arithmetic overflows to no number is left out: the roots of
+    // s^2 + a s + b are infinite here, and the pages are still whole.
+    for (const Figure& f : plan_with(model(), "t_roots", R"({"a": 3e154, "b": 1})")) {
+        for (const std::string& fault : page_text_faults(f.svg)) ADD_FAILURE() << f.title << ": " << fault;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The planner's axes next to an edge list and of a matrix
 // ---------------------------------------------------------------------------

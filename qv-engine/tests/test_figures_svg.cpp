@@ -68,6 +68,7 @@ TEST(FigurePage, IdsSlugsEscapingAndTheFourthFigure) {
 TEST(PlotFrame, TickValues) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kMax = std::numeric_limits<double>::max();
     struct Row {
         double lo, hi;
         bool log;
@@ -87,6 +88,9 @@ TEST(PlotFrame, TickValues) {
         {0.001, 1e12, true, {0.001, 1, 1000, 1e6, 1e9, 1e12}},
         {2, 8, true, {4}},
         {1, kInf, true, {1}},  // the ticks beyond the double range are left out
+        // Spans past the double range: steps from the halves, no tick beyond.
+        {-1e308, 1e308, false, {-1e308, -5e307, 0, 5e307, 1e308}},
+        {-kMax, kMax, false, {-1e308, 0, 1e308}},
     };
     for (const Row& r : rows) {
         const std::vector<double> got = tick_values(PlotAxis{r.lo, r.hi, 96, 504, r.log});
@@ -314,6 +318,51 @@ TEST(PageEdge, TextStaysOnThePageWithItsUnitsAndDistinctTicks) {
         const double py = std::stod(d.substr(at + 1));
         EXPECT_TRUE(py >= kPlotTop && py <= kPlotBottom) << py;
     }
+}
+
+// Data at the ends of the doubles, whose ranges and differences overflow:
+// every coordinate a number, and every point and bar drawn where it belongs.
+TEST(PageEdge, LinesAndBarsWhoseSpansOverflow) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    auto line = [](std::vector<double> ys, double lo, double hi) {
+        PlotSeries s{"", {}};
+        for (size_t i = 0; i < ys.size(); ++i) {
+            s.points.push_back(PlotPoint{lo + (hi - lo) / 2.0 * static_cast<double>(i), ys[i]});
+        }
+        if (!std::isfinite(hi - lo)) s.points = {{lo, ys[0]}, {0.0, ys[1]}, {hi, ys[2]}};
+        return draw_line_plot({s}, {}, lo, hi, "x", "y", std::nullopt, "", "", false, false);
+    };
+    auto bars = [](std::vector<std::optional<double>> values) {
+        return draw_bars({"a", "b", "c"}, {BarSeries{"", std::move(values)}}, {}, "", "", "");
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> shown;  // in the body
+    };
+    const std::vector<Case> cases = {
+        {"line of +-1e308", line({-1e308, 1e308, 0}, 0, 2), {"d=\"M96.0,"}},
+        // The x range as given, as for any range of finite width.
+        {"line over x +-1e308", line({1, 2, 3}, -1e308, 1e308), {"d=\"M96.0,265.5 L300.0,161.0 L504.0,56.5\""}},
+        // Ranges held at +-DBL_MAX, the pen lifted where the sign of y flips.
+        {"line at the largest doubles", line({-kMax, kMax, 0}, -kMax, kMax), {"d=\"M96.0,278.0 M300.0,44.0 L504.0,161.0\""}},
+        {"line of 1 and 1.7e308 (logarithmic)", line({1, 1.7e308, 10}, 0, 2), {"d=\"M96.0,"}},
+        {"bars of +-1e308", bars({1e308, -1e308, 0.0}),
+         {"y=\"56.5\" width=\"59.0\" height=\"104.5\"", "y=\"161.0\" width=\"59.0\" height=\"104.5\""}},
+        {"bars of 1 and 1.7e308 (logarithmic)", bars({1.0, 1.7e308, 10.0}), {}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& fault : figtest::page_text_faults(page_of(c.body))) ADD_FAILURE() << c.name << ": " << fault;
+        for (const std::string& text : c.shown) EXPECT_NE(c.body.find(text), std::string::npos) << c.name << ": " << text;
+    }
+    // Every point of the lines drawn, none dropped as no position.
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t at = cases[i].body.find(" d=\"");
+        ASSERT_NE(at, std::string::npos) << cases[i].name;
+        const std::string d = cases[i].body.substr(at, cases[i].body.find("\"/>", at) - at);
+        EXPECT_EQ(count_of(d, "M") + count_of(d, "L"), 3u) << cases[i].name << d;
+    }
+    for (size_t i = 4; i < 6; ++i) EXPECT_EQ(count_of(cases[i].body, "<rect class=\"qvp-b"), 3u) << cases[i].name;
 }
 
 TEST(PageEdge, TextWidthsAndFittedLabels) {
