@@ -103,9 +103,7 @@ SolveAnswer answer_wrong_unit(const InputView& entry, const Kind& kind, std::str
     const std::string kind_name = kind_display_name(kind.name);
     std::string message(entry.name);
     message += " is ";
-    message += indefinite_article(kind_name);
-    message += ' ';
-    message += kind_name;
+    append_with_article(message, kind_name);
     message += ": its unit must be like ";
     message += kind.unit;
     message += ", not '";

@@ -201,9 +201,7 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
         if (!number_road && std::string_view(spec->type) != "choice" && !procedure.native) {
             std::string message(entry.name);
             message += ": ";
-            message += indefinite_article(spec->type);
-            message += ' ';
-            message += spec->type;
+            append_with_article(message, spec->type);
             message += " input is not supported by this build.";
             draft.built = failure_answer(k_outcome_invalid_input, std::move(message));
             return;
@@ -265,9 +263,7 @@ void solve_procedure(const Model& model, const Procedure& procedure, std::span<c
             } else {
                 std::string message(entry.name);
                 message += ": expected ";
-                message += indefinite_article(spec->type);
-                message += ' ';
-                message += spec->type;
+                append_with_article(message, spec->type);
                 message += ", got ";
                 message += input_view_text(entry);
                 message += '.';

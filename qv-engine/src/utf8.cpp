@@ -248,6 +248,12 @@ std::string_view indefinite_article(std::string_view word) {
     return n > 0 && std::string_view("aeiou").find(w[0]) != std::string_view::npos ? "an" : "a";
 }
 
+void append_with_article(std::string& out, std::string_view word) {
+    out += indefinite_article(word);
+    out += ' ';
+    out += word;
+}
+
 std::string_view trim_leading_unicode_space(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {

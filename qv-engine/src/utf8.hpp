@@ -16,6 +16,7 @@
 //   lower_text, upper_text                  - full Unicode lower- and upper-casing
 //   join_with                               - texts joined by a separator
 //   indefinite_article                      - "a" or "an" before a word
+//   append_with_article                     - "an inductance", "a voltage"
 #pragma once
 
 #include <cstddef>
@@ -96,6 +97,9 @@ std::string join_with(const std::vector<std::string>& parts, std::string_view se
 // silent h gives "an" ("hour", "honest", "honour", "heir"). Anything else,
 // digits and the empty text included, gives "a".
 std::string_view indefinite_article(std::string_view word);
+
+// Appends the word with its indefinite article and a space before it.
+void append_with_article(std::string& out, std::string_view word);
 
 // The text with Unicode white space removed from its start only.
 std::string_view trim_leading_unicode_space(std::string_view text);

@@ -440,6 +440,19 @@ TEST(NetworkGraph, CoordinatesFromAMatrix) {
 // Mark labels, node names, values and weights at the page edge
 // ---------------------------------------------------------------------------
 
+// The figure written as its one page, every text and coordinate fault of
+// the page reported under the case's name.
+std::string checked_page(const char* name, const DrawnFigure& figure) {
+    std::vector<Figure> list;
+    write_figure_page("", "t", list, figure);
+    if (list.size() != 1u) {
+        ADD_FAILURE() << name << ": " << list.size() << " pages";
+        return "";
+    }
+    for (const std::string& fault : page_text_faults(list[0].svg)) ADD_FAILURE() << name << ": " << fault;
+    return list[0].svg;
+}
+
 TEST(PageEdge, RootLabelsAndNetworkTextsStayOnThePage) {
     struct Case {
         const char* name;
@@ -476,11 +489,8 @@ TEST(PageEdge, RootLabelsAndNetworkTextsStayOnThePage) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.figure) << c.name;
-        std::vector<Figure> list;
-        write_figure_page("", "t", list, *c.figure);
-        ASSERT_EQ(list.size(), 1u) << c.name;
-        for (const std::string& fault : page_text_faults(list[0].svg)) ADD_FAILURE() << c.name << ": " << fault;
-        for (const std::string& text : c.shown) EXPECT_TRUE(has(list[0].svg, text + "</text>")) << c.name << ": " << text;
+        const std::string svg = checked_page(c.name, *c.figure);
+        for (const std::string& text : c.shown) EXPECT_TRUE(has(svg, text + "</text>")) << c.name << ": " << text;
     }
     // The cut name leaves the y tick labels clear.
     EXPECT_TRUE(has(cases[1].figure->body, "text-anchor=\"end\">root... = 1.235e+05")) << cases[1].figure->body;
@@ -536,10 +546,7 @@ TEST(PageEdge, RootsAndNodesWhoseSpansOverflow) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.figure) << c.name;
-        std::vector<Figure> list;
-        write_figure_page("", "t", list, *c.figure);
-        ASSERT_EQ(list.size(), 1u) << c.name;
-        for (const std::string& fault : page_text_faults(list[0].svg)) ADD_FAILURE() << c.name << ": " << fault;
+        checked_page(c.name, *c.figure);
         std::vector<std::string> centres;
         const std::string& body = c.figure->body;
         for (size_t at = body.find("<circle class=\"qvp-"); at != std::string::npos;
