@@ -74,16 +74,7 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
             const double v = *series[j].values[l];
             if (y.log && !(v > 0.0)) continue;
             const double x = cx - sp * w / 2.0 + static_cast<double>(j) * w;
-            double t = 0.0;
-            if (y.log) {
-                t = (std::log10(v) - std::log10(y.lo)) / (std::log10(y.hi) - std::log10(y.lo));
-            } else {
-                t = (v - y.lo) / (y.hi - y.lo);
-                if (!std::isfinite(t) || !std::isfinite(y.hi - y.lo)) {
-                    t = (v / 2.0 - y.lo / 2.0) / (y.hi / 2.0 - y.lo / 2.0);
-                }
-            }
-            const double yv = 278.0 - 234.0 * t;
+            const double yv = plot_map(y, v);
             const double top = std::min(yv, y0);
             const double height = std::max(std::fabs(yv - y0), 0.5);
             std::string_view cls = kSeriesBar[j % 4];
