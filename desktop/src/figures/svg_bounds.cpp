@@ -101,8 +101,36 @@ bool clip_edge(double p, double q, double& t0, double& t1) {
     return t0 <= t1;
 }
 
+// The rectangle's edges in the order left, right, top, bottom.
+constexpr double kEdges[4] = {kClipLeft, kClipRight, kClipTop, kClipBottom};
+
+// The parameter range of a line kept by the four edges (p[k], q[k] as in
+// clip_edge) and the edge that cut each end of it (-1 where none did).
+struct KeptRange {
+    double t0 = 0.0, t1 = 1.0;
+    int start_edge = -1, end_edge = -1;
+};
+
+std::optional<KeptRange> clip_range(const double (&p)[4], const double (&q)[4]) {
+    KeptRange range;
+    for (int k = 0; k < 4; ++k) {
+        const double before0 = range.t0;
+        const double before1 = range.t1;
+        if (!clip_edge(p[k], q[k], range.t0, range.t1)) return std::nullopt;
+        if (range.t0 != before0) range.start_edge = k;
+        if (range.t1 != before1) range.end_edge = k;
+    }
+    return range;
+}
+
 bool inside_clip(double x, double y) {
     return x >= kClipLeft && x <= kClipRight && y >= kClipTop && y <= kClipBottom;
+}
+
+// How far a point lies from the page, for choosing the end a line is
+// measured from.
+double reach(double x, double y) {
+    return std::max(std::fabs(x), std::fabs(y));
 }
 
 // The kept part S..E of the line from (px, py) to (qx, qy), both finite.
@@ -115,13 +143,45 @@ std::optional<ClippedLine> clip_line(double px, double py, double qx, double qy)
     double dx = qx - px;
     double dy = qy - py;
     if (std::isfinite(dx) && std::isfinite(dy)) {
-        double t0 = 0.0;
-        double t1 = 1.0;
-        if (!(clip_edge(-dx, px - kClipLeft, t0, t1) && clip_edge(dx, kClipRight - px, t0, t1) &&
-              clip_edge(-dy, py - kClipTop, t0, t1) && clip_edge(dy, kClipBottom - py, t0, t1))) {
-            return std::nullopt;
+        // The line is measured from its end nearer the page (an end inside
+        // the rectangle first): a cut near that end then keeps its digits
+        // however far the other end lies, and an end inside is reached at
+        // t = 0 or t = 1 and is written exactly as given.
+        const bool from_q = !inside_clip(px, py) && (inside_clip(qx, qy) || reach(qx, qy) < reach(px, py));
+        const double ax = from_q ? qx : px;
+        const double ay = from_q ? qy : py;
+        const double bx = from_q ? px : qx;
+        const double by = from_q ? py : qy;
+        if (from_q) {
+            dx = -dx;
+            dy = -dy;
         }
-        return ClippedLine{px + t0 * dx, py + t0 * dy, px + t1 * dx, py + t1 * dy};
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {ax - kClipLeft, kClipRight - ax, ay - kClipTop, kClipBottom - ay};
+        const std::optional<KeptRange> range = clip_range(p, q);
+        if (!range) return std::nullopt;
+        // An end no edge cut is the line's own end; a cut end takes its
+        // edge's value exactly. Either is held to the rectangle against the
+        // last bit of rounding.
+        auto point_at = [&](double t, int edge, double& x, double& y) {
+            if (edge < 0) {
+                x = t == 0.0 ? ax : bx;
+                y = t == 0.0 ? ay : by;
+            } else {
+                x = edge < 2 ? kEdges[edge] : ax + t * dx;
+                y = edge < 2 ? ay + t * dy : kEdges[edge];
+            }
+            x = std::clamp(x, kClipLeft, kClipRight);
+            y = std::clamp(y, kClipTop, kClipBottom);
+        };
+        ClippedLine line;
+        point_at(range->t0, range->start_edge, line.sx, line.sy);
+        point_at(range->t1, range->end_edge, line.ex, line.ey);
+        if (from_q) {
+            std::swap(line.sx, line.ex);
+            std::swap(line.sy, line.ey);
+        }
+        return line;
     }
     // The ends lie so far apart that their difference overflows: the same
     // clip on the line at half scale, where it cannot. Interpolating between
@@ -132,29 +192,19 @@ std::optional<ClippedLine> clip_line(double px, double py, double qx, double qy)
     const double hy = py * 0.5;
     dx = qx * 0.5 - hx;
     dy = qy * 0.5 - hy;
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double edges[4] = {kClipLeft, kClipRight, kClipTop, kClipBottom};
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {hx - kClipLeft * 0.5, kClipRight * 0.5 - hx, hy - kClipTop * 0.5, kClipBottom * 0.5 - hy};
-    int start_edge = -1;
-    int end_edge = -1;
-    for (int k = 0; k < 4; ++k) {
-        const double before0 = t0;
-        const double before1 = t1;
-        if (!clip_edge(p[k], q[k], t0, t1)) return std::nullopt;
-        if (t0 != before0) start_edge = k;
-        if (t1 != before1) end_edge = k;
-    }
+    const std::optional<KeptRange> range = clip_range(p, q);
+    if (!range) return std::nullopt;
     auto point_at = [&](double t, int edge, double& x, double& y) {
         x = std::clamp(2.0 * (hx + t * dx), kClipLeft, kClipRight);
         y = std::clamp(2.0 * (hy + t * dy), kClipTop, kClipBottom);
-        if (edge == 0 || edge == 1) x = edges[edge];
-        if (edge == 2 || edge == 3) y = edges[edge];
+        if (edge == 0 || edge == 1) x = kEdges[edge];
+        if (edge == 2 || edge == 3) y = kEdges[edge];
     };
     ClippedLine line;
-    point_at(t0, start_edge, line.sx, line.sy);
-    point_at(t1, end_edge, line.ex, line.ey);
+    point_at(range->t0, range->start_edge, line.sx, line.sy);
+    point_at(range->t1, range->end_edge, line.ex, line.ey);
     return line;
 }
 

@@ -35,8 +35,9 @@ void flush_number_token(std::string& token, std::string& out);
 std::string short_decimal_text(double x);
 
 // One path value, clipped to the grown page when it is made only of "M" and
-// "L" commands and reaches beyond 3000; any other path goes through the
-// number rule.
+// "L" commands and reaches beyond 3000 (a point inside the grown page is
+// written as given, a cut end lies on its edge); any other path goes through
+// the number rule.
 std::string clip_svg_path(std::string_view d);
 
 }  // namespace qv::desktop

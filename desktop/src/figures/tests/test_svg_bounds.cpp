@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "figures_plots.hpp"
+#include "render.hpp"
 
 using qv::desktop::clamp_svg_numbers;
 using qv::desktop::clip_svg_path;
@@ -72,6 +79,11 @@ TEST(SvgBounds, Paths) {
         // range: still clipped to finite points on the rectangle.
         {"M0,-1e308 L0,1e308", "M0,-4000 L0,4340"},
         {"M0,0 L1e999,5", "M0,0 L4520,0"},
+        // A far end never moves the near one: each cut is measured from the
+        // end inside, and an end inside is written as given.
+        {"M368,151.5 L395.2,-1e20 L422.4,151.5", "M368,151.5 L368,-4000 M422.4,-4000 L422.4,151.5"},
+        {"M100,150 L100,1e17 L200,150", "M100,150 L100,4340 M200,4340 L200,150"},
+        {"M0,0 L100.3,200.7 L300.1,50.9 L400,5000", "M0,0 L100.3,200.7 L300.1,50.9 L386.68,4340"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(clip_svg_path(c.in), c.out) << c.in;
@@ -114,6 +126,94 @@ TEST(SvgBounds, ClippedPathsWriteOnlyFiniteNumbers) {
         }
     }
     EXPECT_EQ(paths, 10000u);
+}
+
+// Paths of points inside the rectangle and one far point (one coordinate of
+// magnitude 1e16 to 1e308): every inside point comes out exactly as written,
+// the two cuts lie on the edge facing the far point beside their inside
+// neighbours, and the line lifts the pen only there.
+TEST(SvgBounds, OneFarPointKeepsTheInsidePointsExactly) {
+    std::mt19937 random(38);
+    auto cents = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random) / 100.0; };
+    const double mantissas[] = {1.0, 1.5, 3.7, 9.99, 1.7976931348623157};
+    for (int round = 0; round < 4000; ++round) {
+        const size_t n = 2 + round % 5;
+        const size_t far = std::uniform_int_distribution<size_t>(0, n - 1)(random);
+        const bool far_in_x = round % 2 == 0;
+        const bool far_positive = round % 4 < 2;
+        const int exponent = std::uniform_int_distribution<int>(16, 308)(random);
+        double magnitude = mantissas[random() % 5] * std::pow(10.0, exponent);
+        if (!std::isfinite(magnitude)) magnitude = 1.7976931348623157e308;
+        const double far_value = far_positive ? magnitude : -magnitude;
+        // Inside points keep a little off the edges, so the cuts meet the
+        // edge facing the far point.
+        std::vector<std::pair<double, double>> points;
+        for (size_t i = 0; i < n; ++i) points.emplace_back(cents(-399000, 451000), cents(-399000, 433000));
+        char far_text[64];
+        std::snprintf(far_text, sizeof far_text, "%.17g", far_value);
+        const double edge_value = far_in_x ? (far_positive ? 4520.0 : -4000.0) : (far_positive ? 4340.0 : -4000.0);
+        const std::string edge = short_decimal_text(edge_value);
+        auto point_text = [](double x, double y) { return short_decimal_text(x) + "," + short_decimal_text(y); };
+        // A cut beside an inside neighbour: the edge in the far coordinate,
+        // the neighbour's value in the other.
+        auto cut_text = [&](size_t neighbour) {
+            const auto [x, y] = points[neighbour];
+            return far_in_x ? edge + "," + short_decimal_text(y) : short_decimal_text(x) + "," + edge;
+        };
+        std::string d;
+        std::string expected;
+        for (size_t i = 0; i < n; ++i) {
+            const char* command = i == 0 ? "M" : " L";
+            if (i != far) {
+                d += command + point_text(points[i].first, points[i].second);
+                expected += command + point_text(points[i].first, points[i].second);
+                continue;
+            }
+            d += command;
+            d += far_in_x ? std::string(far_text) + "," + short_decimal_text(points[i].second)
+                          : short_decimal_text(points[i].first) + "," + far_text;
+            if (i > 0) expected += " L" + cut_text(i - 1);
+            if (i + 1 < n) expected += (i > 0 ? " M" : "M") + cut_text(i + 1);
+        }
+        ASSERT_EQ(clip_svg_path(d), expected) << d;
+    }
+}
+
+// A line plot with one sample at 1e20: the stroke goes up to the plot's top
+// and comes back down to the next sample.
+TEST(SvgBounds, LinePlotStrokeReturnsFromASpike) {
+    qv::PlotSeries series{"y", {}};
+    for (int i = 0; i < 16; ++i) series.points.push_back({double(i), i == 10 ? 1e20 : double(i * 7 % 5)});
+    std::string body = qv::draw_line_plot({series}, {}, 0, 15, "x", "y", std::nullopt, "", "", false, false);
+    std::vector<qv::Figure> pages;
+    qv::write_figure_page("", "spike", pages, qv::DrawnFigure{"Spike", std::move(body), ""});
+    ASSERT_EQ(pages.size(), 1u);
+    const std::optional<qv::desktop::FigurePixels> image = qv::desktop::render_figure_svg(pages[0].svg, false, 1.0f);
+    ASSERT_TRUE(image);
+    // The samples' pixel columns, from the path as planned ("M96,200.1 L123.2,180.4 ...").
+    const std::string& svg = pages[0].svg;
+    const std::string key = "class=\"qvp-c\" d=\"";
+    const size_t d_at = svg.find(key);
+    ASSERT_NE(d_at, std::string::npos);
+    std::vector<double> columns;
+    for (size_t at = d_at + key.size(); svg[at] != '"'; at = svg.find_first_of(" \"", at + 1)) {
+        if (svg[at] == ' ') ++at;
+        columns.push_back(std::strtod(svg.c_str() + at + 1, nullptr));
+    }
+    ASSERT_EQ(columns.size(), 16u);
+    auto curve_rows = [&](size_t sample) {
+        const auto column = static_cast<uint32_t>(std::lround(columns[sample]));
+        int rows = 0;
+        for (uint32_t row = 50; row < 100; ++row) {
+            const uint8_t* px = image->pixels.data() + (row * image->width + column) * 4;
+            rows += px[0] == 0xe0 && px[1] == 0x30 && px[2] == 0x6f && px[3] == 255 ? 1 : 0;
+        }
+        return rows;
+    };
+    // Rows 50 to 99 lie above every other sample: only the strokes to and
+    // from the spike pass there, at the samples beside it.
+    EXPECT_EQ(curve_rows(9), 50);
+    EXPECT_EQ(curve_rows(11), 50);
 }
 
 TEST(SvgBounds, PageWithoutCoordinatesIsUnchanged) {
