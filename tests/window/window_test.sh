@@ -2,7 +2,8 @@
 # The program with a real window under Xvfb (Mesa's software OpenGL):
 # without a display it says so and ends with status 1; with one, the window
 # has its title, size, class and icon, shows the theme's colours at known
-# places and computes the capability given with --open.
+# places, computes the capability given with --open and takes keys typed
+# faster than its frames without losing one.
 #
 # usage: window_test.sh PROGRAM
 set -uo pipefail
@@ -69,6 +70,29 @@ done
 xdotool key --window "$wid" ctrl+k 2>/dev/null
 xdotool type --window "$wid" --delay 20 "boost" 2>/dev/null
 xdotool key --window "$wid" ctrl+Return 2>/dev/null
+# A fast typist: "buckxx", two BackSpace and " conv" with the keys 10 ms
+# apart; the search panel (the field and its hits) must look as it does with
+# "buck conv" typed slowly. Esc clears the search between the two.
+side() { convert "$1" -crop 330x360+0+44 +repage "$2"; }
+xdotool key --window "$wid" Escape ctrl+k 2>/dev/null
+xdotool type --window "$wid" --delay 60 "buck conv" 2>/dev/null
+sleep 1
+import -window "$wid" "$out/$theme-slow.png" 2>/dev/null
+side "$out/$theme-slow.png" "$out/$theme-slow-side.png"
+xdotool key --window "$wid" Escape ctrl+k 2>/dev/null
+xdotool type --window "$wid" --delay 10 "buckxx" 2>/dev/null
+xdotool key --window "$wid" --delay 10 BackSpace BackSpace 2>/dev/null
+xdotool type --window "$wid" --delay 10 " conv" 2>/dev/null
+# Shots until they match (bounded): the text cursor blinks while frames go on.
+differ=unknown
+for _ in $(seq 1 20); do
+  sleep 0.25
+  import -window "$wid" "$out/$theme-fast.png" 2>/dev/null
+  side "$out/$theme-fast.png" "$out/$theme-fast-side.png"
+  differ=$(compare -metric AE "$out/$theme-slow-side.png" "$out/$theme-fast-side.png" null: 2>&1)
+  [ "$differ" = 0 ] && break
+done
+echo "fast_typing_differs $differ"
 sleep 0.5
 if kill -0 "$pid" 2>/dev/null; then echo "alive yes"; else echo "alive no"; fi
 kill "$pid" 2>/dev/null
@@ -97,6 +121,8 @@ check_theme() {
   [ "$(get pixel_5,5)" = "$panel" ] || fail "$theme: top bar $(get pixel_5,5), expected $panel"
   [ "$(get pixel_100,840)" = "$panel" ] || fail "$theme: side panel $(get pixel_100,840), expected $panel"
   [ "$(get pixel_335,60)" = "$background" ] || fail "$theme: central panel $(get pixel_335,60), expected $background"
+  [ "$(get fast_typing_differs)" = 0 ] ||
+    fail "$theme: typed fast, the search panel differs from it typed slowly: $(get fast_typing_differs) pixels"
   [ "$(get alive)" = "yes" ] || { fail "$theme: the program ended under input"; cat "$work/$theme.stderr"; }
   if [ -n "${QV_WINDOW_SHOTS:-}" ]; then cp "$work/$theme.png" "$QV_WINDOW_SHOTS/window-$theme.png"; fi
 }

@@ -35,6 +35,8 @@ namespace {
 
 bool in_table(const ImGuiIO& io, int key) { return key >= 0 && key < IM_ARRAYSIZE(io.KeysDown); }
 
+bool in_batch(const std::vector<int>& keys, int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+
 bool matches(int wanted, int key) { return wanted == kKeyEnter ? is_enter_key(key) : wanted == key; }
 
 void set_modifiers(ImGuiIO& io) {
@@ -50,7 +52,10 @@ bool is_enter_key(int key) { return key == kKeyEnter || key == kKeyKeypadEnter; 
 
 FrameKeys feed_key_events(ImGuiIO& io, KeyQueue& queue) {
     FrameKeys frame;
+    // Keys that went down, and keys that went up, in this batch: a key changes
+    // once a batch, as ImGui reads io.KeysDown once a frame.
     std::vector<int> pressed_now;
+    std::vector<int> released_now;
     bool took_characters = false;
     bool took_presses = false;
     std::size_t applied = 0;
@@ -64,14 +69,21 @@ FrameKeys feed_key_events(ImGuiIO& io, KeyQueue& queue) {
         }
         if (e.action == KeyAction::Release) {
             // Released in the frame it went down: it stays down for this one.
-            if (std::find(pressed_now.begin(), pressed_now.end(), e.key) != pressed_now.end()) break;
+            if (in_batch(pressed_now, e.key)) break;
             if (in_table(io, e.key)) io.KeysDown[e.key] = false;
+            released_now.push_back(e.key);
             continue;
         }
         if (took_characters) break;
+        // Down again (a press or a repeat) after going up in this batch: it
+        // waits, so that the frame shows the key up between the two presses.
+        if (in_batch(released_now, e.key)) break;
         took_presses = true;
+        // A repeat that finds its key up puts it down as a press does, so that
+        // a release after it waits too.
+        const bool was_down = in_table(io, e.key) && io.KeysDown[e.key];
         if (in_table(io, e.key)) io.KeysDown[e.key] = true;
-        if (e.action == KeyAction::Press) pressed_now.push_back(e.key);
+        if (e.action == KeyAction::Press || !was_down) pressed_now.push_back(e.key);
         frame.presses.push_back(KeyPress{e.key, e.ctrl, e.shift, e.alt, e.action == KeyAction::Repeat});
     }
     queue.pending.erase(queue.pending.begin(), queue.pending.begin() + static_cast<std::ptrdiff_t>(applied));

@@ -5,7 +5,10 @@
 // window queues GLFW's key events as they come; before each frame
 // feed_key_events applies them to the table and lists the frame's presses
 // (auto-repeats included). A key pressed and released within one batch stays
-// down for this frame; its release waits for the next.
+// down for this frame; its release waits for the next. Likewise a key
+// released within one batch is not pressed again in it: the press (or
+// auto-repeat) waits for the next frame, so that ImGui sees the key up
+// between two presses and counts both.
 //
 // Typed characters travel in the same queue, so that they keep their place
 // among the keys. ImGui reads a frame's characters and its key presses in
@@ -15,7 +18,7 @@
 // event waits, every event after it waits too.
 //
 // After ImGui::NewFrame the frame function may take presses out of the
-// frame (take_key_presses), which also hides them from every widget of that
+// frame (take_ctrl_presses), which also hides them from every widget of that
 // frame: Ctrl+K and Ctrl+Enter never reach a focused text field.
 //
 // Key codes are GLFW's; io.KeyMap maps ImGui's named keys onto them, as the
@@ -23,7 +26,7 @@
 //
 // Contents:
 //   KeyEvent, KeyQueue, KeyPress, FrameKeys
-//   install_key_map, feed_key_events, take_key_presses, count_key_presses
+//   install_key_map, feed_key_events, is_enter_key, take_ctrl_presses, count_key_presses
 #pragma once
 
 #include <imgui.h>
@@ -74,9 +77,10 @@ void install_key_map(ImGuiIO& io);
 // Applies the queued events to io.KeysDown, the modifier flags and io's
 // typed characters for the coming frame and returns its presses; events
 // that must wait (a release after a press of the same key in this batch, a
+// press or repeat after a release of the same key in this batch, a
 // character after a key press or a key press after a character, and
-// everything after the first event that waits) stay queued. Call before
-// ImGui::NewFrame.
+// everything after the first event that waits) stay queued; the first
+// queued event is always applied. Call before ImGui::NewFrame.
 FrameKeys feed_key_events(ImGuiIO& io, KeyQueue& queue);
 
 // Enter means the main Enter key and the keypad's.

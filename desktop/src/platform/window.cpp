@@ -130,7 +130,10 @@ std::optional<std::string> run_window(const WindowOptions& options, const Window
         WindowApp app = create(context);
         int settle = kSettleFrames;
         while (!glfwWindowShouldClose(window)) {
+            const std::size_t queued = g_keys.pending.size();
             FrameKeys keys = feed_key_events(io, g_keys);
+            // Queued input settles from the frame that applies it, not from its arrival.
+            if (g_keys.pending.size() != queued) settle = kSettleFrames;
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();

@@ -157,56 +157,81 @@ protected:
     }
 };
 
-TEST_F(PlatformKeys, APressAndReleaseInOneFrameIsSeenDownThenUp) {
-    ImGuiIO& io = ImGui::GetIO();
-    KeyQueue queue;
-    queue.pending = {key(kKeyEnter, KeyAction::Press), key(kKeyEnter, KeyAction::Release),
-                     key(kKeyEnter, KeyAction::Press), key(kKeyEnter, KeyAction::Release)};
-    FrameKeys first = feed_key_events(io, queue);
-    EXPECT_TRUE(io.KeysDown[kKeyEnter]);
-    EXPECT_EQ(count_key_presses(first, kKeyEnter), 1);
-    EXPECT_EQ(queue.pending.size(), 3u);
-    FrameKeys second = feed_key_events(io, queue);  // the release, then the second press
-    EXPECT_EQ(count_key_presses(second, kKeyEnter), 1);
-    EXPECT_TRUE(io.KeysDown[kKeyEnter]);
-    FrameKeys third = feed_key_events(io, queue);
-    EXPECT_EQ(count_key_presses(third, kKeyEnter), 0);
-    EXPECT_FALSE(io.KeysDown[kKeyEnter]);
-    EXPECT_TRUE(queue.pending.empty());
-}
-
-TEST_F(PlatformKeys, CharactersAndKeyPressesKeepTheirOrderAcrossFrames) {
-    // Backspace twice, then "ab", then Left: typed faster than the frames.
+// Events queued faster than the frames, fed one batch a frame: every press
+// is a press of its own frame, with a frame in which the key is up between
+// two presses, and characters and key presses keep their order.
+TEST_F(PlatformKeys, QueuedEventsReachTheFramesInOrderAndEveryPressCounts) {
     constexpr int kBackspace = 259;
-    constexpr int kLeft = 263;
-    ImGuiIO& io = ImGui::GetIO();
-    KeyQueue queue;
+    constexpr int kLeftControl = 341;
     auto typed = [](unsigned int c) {
         KeyEvent e;
         e.action = KeyAction::Character;
         e.codepoint = c;
         return e;
     };
-    queue.pending = {key(kBackspace, KeyAction::Press), key(kBackspace, KeyAction::Release),
-                     key(kBackspace, KeyAction::Press), key(kBackspace, KeyAction::Release),
-                     typed('a'),                         typed('b'),
-                     key(kLeft, KeyAction::Press)};
+    // What one frame shows: the presses of the case's key, whether it is
+    // down, the characters typed, whether Ctrl is down, the other presses.
     struct Step {
-        int backspaces;
-        const char* characters;
-        int lefts;
+        int presses;
+        bool down;
+        const char* characters = "";
+        bool ctrl = false;
+        int others = 0;
     };
-    const Step steps[] = {{1, "", 0}, {1, "", 0}, {0, "ab", 0}, {0, "", 1}};
-    for (const Step& step : steps) {
-        io.InputQueueCharacters.resize(0);
-        FrameKeys frame = feed_key_events(io, queue);
-        std::string characters;
-        for (ImWchar c : io.InputQueueCharacters) characters += static_cast<char>(c);
-        EXPECT_EQ(count_key_presses(frame, kBackspace), step.backspaces);
-        EXPECT_EQ(characters, step.characters);
-        EXPECT_EQ(count_key_presses(frame, kLeft), step.lefts);
+    struct Case {
+        const char* name;
+        int key;
+        std::vector<KeyEvent> events;
+        std::vector<Step> steps;
+    };
+    const KeyEvent enter_down = key(kKeyEnter, KeyAction::Press);
+    const KeyEvent enter_up = key(kKeyEnter, KeyAction::Release);
+    const KeyEvent enter_repeat = key(kKeyEnter, KeyAction::Repeat);
+    const KeyEvent backspace_down = key(kBackspace, KeyAction::Press);
+    const KeyEvent backspace_up = key(kBackspace, KeyAction::Release);
+    const Case cases[] = {
+        {"pressed twice", kKeyEnter, {enter_down, enter_up, enter_down, enter_up},
+         {{1, true}, {0, false}, {1, true}, {0, false}}},
+        {"Backspace twice, then \"ab\", then Left", kBackspace,
+         {backspace_down, backspace_up, backspace_down, backspace_up, typed('a'), typed('b'),
+          key(263 /* left */, KeyAction::Press)},
+         {{1, true}, {0, false}, {1, true}, {0, false, "ab"}, {0, false, "", false, 1}}},
+        {"held with repeats, then pressed again", kKeyEnter,
+         {enter_down, enter_repeat, enter_repeat, enter_up, enter_down, enter_repeat, enter_up},
+         {{3, true}, {0, false}, {2, true}, {0, false}}},
+        {"two keys, one after the other", 262 /* right */,
+         {key(263, KeyAction::Press), key(263, KeyAction::Release), key(262, KeyAction::Press),
+          key(262, KeyAction::Release)},
+         {{0, false, "", false, 1}, {1, true}, {0, false}}},
+        {"a repeat after the release", kKeyEnter, {enter_down, enter_up, enter_repeat, enter_up},
+         {{1, true}, {0, false}, {1, true}, {0, false}}},
+        {"Ctrl held over K pressed twice", kKeyK,
+         {key(kLeftControl, KeyAction::Press), key(kKeyK, KeyAction::Press, true), key(kKeyK, KeyAction::Release, true),
+          key(kKeyK, KeyAction::Press, true), key(kKeyK, KeyAction::Release, true),
+          key(kLeftControl, KeyAction::Release)},
+         {{1, true, "", true, 1}, {0, false, "", true}, {1, true, "", true}, {0, false, "", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImGuiIO& io = ImGui::GetIO();
+        for (bool& down : io.KeysDown) down = false;
+        KeyQueue queue;
+        queue.pending = c.events;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i + 1));
+            const Step& step = c.steps[i];
+            io.InputQueueCharacters.resize(0);
+            FrameKeys frame = feed_key_events(io, queue);
+            std::string characters;
+            for (ImWchar ch : io.InputQueueCharacters) characters += static_cast<char>(ch);
+            EXPECT_EQ(count_key_presses(frame, c.key), step.presses);
+            EXPECT_EQ(static_cast<int>(frame.presses.size()) - step.presses, step.others);
+            EXPECT_EQ(io.KeysDown[c.key], step.down);
+            EXPECT_EQ(characters, step.characters);
+            EXPECT_EQ(io.KeyCtrl, step.ctrl);
+        }
+        EXPECT_TRUE(queue.pending.empty());
     }
-    EXPECT_TRUE(queue.pending.empty());
 }
 
 TEST_F(PlatformKeys, RepeatsCountAsPressesAndModifiersFollowTheKeys) {

@@ -121,6 +121,20 @@ protected:
         io.KeyCtrl = false;
     }
 
+    // Frames until the key layer has applied every queued event, a key held
+    // down from frame to frame until its release comes; then one more frame.
+    void frames_through(platform::KeyQueue& queue) {
+        ImGuiIO& io = ImGui::GetIO();
+        for (int i = 0; i < 1000 && !queue.pending.empty(); ++i) {
+            platform::FrameKeys keys = platform::feed_key_events(io, queue);
+            ImGui::NewFrame();
+            app_update(*app, keys);
+            ImGui::Render();
+        }
+        ASSERT_TRUE(queue.pending.empty());
+        frame();
+    }
+
     CapabilityPage* page() { return current_page(*app); }
 
     // Starts the shell on the buck capability with synthetic_form() in
@@ -575,6 +589,56 @@ TEST_F(AppShell, SearchKeysMoveTheHighlightEscClearsAndEnterOpens) {
     app->search_text.clear();
     frame();
     EXPECT_FALSE(app->reveal_capability.has_value());
+}
+
+// The events of `text` typed as the window gets them: for each character a
+// key's press, the character, the key's release; '\b' is a Backspace (no
+// character). Lower-case letters and space only.
+std::vector<platform::KeyEvent> typing(std::string_view text) {
+    std::vector<platform::KeyEvent> events;
+    for (char c : text) {
+        platform::KeyEvent e;
+        e.key = c == '\b' ? 259 : c == ' ' ? 32 : c - 'a' + 'A';
+        events.push_back(e);
+        if (c != '\b') {
+            platform::KeyEvent typed;
+            typed.action = platform::KeyAction::Character;
+            typed.codepoint = static_cast<unsigned char>(c);
+            events.push_back(typed);
+        }
+        e.action = platform::KeyAction::Release;
+        events.push_back(e);
+    }
+    return events;
+}
+
+// Keys typed faster than the frames: every event queued before one frame.
+TEST_F(AppShell, KeysTypedFasterThanTheFramesAllReachTheSearchBox) {
+    struct Case {
+        const char* before;  // typed in a frame of its own
+        const char* batch;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"buckxx", "\b\bab", "buckab"},
+        {"", "buckxx\b\b conv", "buck conv"},
+        {"buck", "\b\b\b\b\b", ""},
+    };
+    start();
+    frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        frame({press(kKeyEscape)});
+        frame({press(platform::kKeyK, true)});
+        frame();
+        ASSERT_TRUE(item_active());
+        frame({}, c.before);
+        ASSERT_EQ(app->search_text, c.before);
+        platform::KeyQueue queue;
+        queue.pending = typing(c.batch);
+        frames_through(queue);
+        EXPECT_EQ(app->search_text, c.expected);
+    }
 }
 
 TEST_F(AppShell, EnterWithoutHitsOpensNothing) {
