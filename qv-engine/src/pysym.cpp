@@ -595,9 +595,14 @@ std::optional<ExprRef> rational_power(const ExactRational& b, const ExactRationa
 // Powers and functions
 // ---------------------------------------------------------------------------
 
-ExprRef expr_pow(ExprRef b, ExprRef e) {
-    // The rules that hand over to another power go round this loop instead
-    // of calling themselves, so a chain of nested powers takes no stack.
+namespace {
+
+// The rules of a power up to its distribution over a product: the value of
+// b**e, or nothing when b is a product and e an integer, so that each factor
+// is to be raised to e. The rules that hand over to another power go round
+// the loop instead of calling themselves, so a chain of nested powers takes
+// no stack.
+std::optional<ExprRef> power_step(ExprRef& b, ExprRef& e) {
     for (;;) {
         if (b->form == SymForm::NaN || e->form == SymForm::NaN) return expr_nan();
         if (expr_is_number(e, 0)) return expr_int(1);
@@ -637,15 +642,52 @@ ExprRef expr_pow(ExprRef b, ExprRef e) {
                 b = std::move(x);
                 continue;
             }
-            if (b->form == SymForm::Mul) {
-                ExprVec factors;
-                factors.reserve(b->args.size());
-                for (const ExprRef& f : b->args) factors.push_back(expr_pow(f, e));
-                return expr_mul(std::move(factors));
-            }
+            if (b->form == SymForm::Mul) return std::nullopt;
             if (is_func(b, SymFunc::Exp)) return expr_func(SymFunc::Exp, expr_mul(ExprVec{b->args[0], e}));
         }
         return make_pow(std::move(b), std::move(e));
+    }
+}
+
+// A product being raised to an integer, factor by factor.
+struct Spread {
+    ExprRef product;
+    ExprRef e;
+    ExprVec powers;  // the powers of the factors done so far
+};
+
+}  // namespace
+
+// A factor of a product may itself lead to a product raised to an integer
+// (((x*y)**(1/2)*z)**4): the products still being spread wait on a stack,
+// and the product of a spread's powers is made once all its factors are
+// done, in the order of the factors.
+ExprRef expr_pow(ExprRef b, ExprRef e) {
+    WalkStack<Spread, 4> spreads;
+    for (;;) {
+        std::optional<ExprRef> r = power_step(b, e);
+        if (!r) {
+            Spread s{std::move(b), e, {}};
+            s.powers.reserve(s.product->args.size());
+            b = s.product->args[0];
+            spreads.push(std::move(s));
+            continue;
+        }
+        // Hand the value to the spread waiting for it; a spread whose
+        // factors are all done gives its product to the one below it.
+        for (;;) {
+            if (spreads.empty()) return std::move(*r);
+            Spread& s = spreads.back();
+            s.powers.push_back(std::move(*r));
+            if (s.powers.size() < s.product->args.size()) {
+                b = s.product->args[s.powers.size()];
+                e = s.e;
+                break;
+            }
+            ExprVec powers = std::move(s.powers);
+            spreads.pop();
+            r = expr_mul(std::move(powers));
+        }
     }
 }
 

@@ -8,9 +8,9 @@
 // of rational coefficients in one named generator.
 //
 // Values may be nested as deep as memory allows. Printing, the float value,
-// the canonical order, equality, the symbol queries and release walk a tree
-// with an explicit stack (pysym_stack.hpp), never by recursion on the
-// machine stack.
+// the canonical order, equality, the queries, the coefficients of a
+// polynomial, a power spread over a product and release walk a tree with an
+// explicit stack (pysym_stack.hpp), never by recursion on the machine stack.
 //
 // The one exception to "never fail": a power of an exact rational that would
 // pass the exact integers' bit limit is not computed. rational_power then

@@ -3,8 +3,9 @@
 //
 // Expressions can be nested as deep as memory allows: (v + 1)**2 taken
 // 200,000 times is an ordinary value. Printing, the float value, the
-// canonical order, equality and the queries therefore walk their trees with
-// this stack instead of recursing on the machine stack. The first N items stay
+// canonical order, equality, the queries, the coefficients of a polynomial
+// and a power spread over a product therefore walk their trees with this
+// stack instead of recursing on the machine stack. The first N items stay
 // inside the stack object itself, so walking the shallow trees that are the
 // common case allocates nothing; the rest go into a deque, whose fixed-size
 // blocks are never moved or copied as it grows.

@@ -513,6 +513,42 @@ TEST(PySym, DeepValuesPrintConvertCompareAndFree) {
     }
 }
 
+// y*(y*(... y*(x + 1) ... + 1) + 1), 200,000 levels, added to a polynomial
+// in x: its coefficients in x are worked out before the sum falls back to an
+// expression (they are not rational).
+TEST(PySym, DeepValueAddedToAPolynomial) {
+    constexpr int kDepth = 200000;
+    const PyValue x = X();
+    const PyValue y = Y();
+    PyValue v = x;
+    for (int i = 0; i < kDepth; ++i) v = ok(py_mul(y, ok(py_add(v, I(1)))));
+    const PyResult r = py_add(PolyOf({ExactRational(1), ExactRational(1)}), v);
+    std::string want = "x + ";
+    for (int i = 0; i < kDepth; ++i) want += "y*(";
+    want += "x + 1)";
+    for (int i = 1; i < kDepth; ++i) want += " + 1)";
+    want += " + 1";
+    ASSERT_TRUE(r.ok() && r.value().is(Tag::Expr));
+    EXPECT_TRUE(py_repr(r.value()) == want);
+}
+
+// (x*(x*(... (x*z)**(1/2) ...))**(1/2))**(1/2), 200,000 levels, to the power
+// 2**200000: the power goes down through every product, to
+// x**(2**200000 - 1)*z.
+TEST(PySym, DeepProductsRaisedToAPower) {
+    constexpr int kDepth = 200000;
+    const PyValue x = X();
+    const PyValue z = expr_value(expr_symbol("z"));
+    PyValue v = z;
+    for (int i = 0; i < kDepth; ++i) v = sqrt_of(ok(py_mul(x, v)));
+    const PyValue n = ok(py_pow(I(2), I(kDepth)));
+    const PyResult r = py_pow(v, n);
+    ASSERT_TRUE(r.ok());
+    const PyValue want = ok(py_mul(z, ok(py_pow(x, ok(py_sub(n, I(1)))))));
+    EXPECT_TRUE(py_eq(r.value(), want));
+    EXPECT_TRUE(py_repr(r.value()) == py_repr(want));
+}
+
 TEST(PySym, RationalPowersKeepTheExactIntegerLimit) {
     const char* kBeyond = R"(Unsupported("an integer beyond 64 bits"))";
     const PyValue x = X();
