@@ -6,8 +6,10 @@
 #include "pysym_stack.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -593,9 +595,14 @@ std::optional<ExprRef> rational_power(const ExactRational& b, const ExactRationa
 // Powers and functions
 // ---------------------------------------------------------------------------
 
-ExprRef expr_pow(ExprRef b, ExprRef e) {
-    // The rules that hand over to another power go round this loop instead
-    // of calling themselves, so a chain of nested powers takes no stack.
+namespace {
+
+// The rules of a power up to its distribution over a product: the value of
+// b**e, or nothing when b is a product and e an integer, so that each factor
+// is to be raised to e. The rules that hand over to another power go round
+// the loop instead of calling themselves, so a chain of nested powers takes
+// no stack.
+std::optional<ExprRef> power_step(ExprRef& b, ExprRef& e) {
     for (;;) {
         if (b->form == SymForm::NaN || e->form == SymForm::NaN) return expr_nan();
         if (expr_is_number(e, 0)) return expr_int(1);
@@ -635,15 +642,52 @@ ExprRef expr_pow(ExprRef b, ExprRef e) {
                 b = std::move(x);
                 continue;
             }
-            if (b->form == SymForm::Mul) {
-                ExprVec factors;
-                factors.reserve(b->args.size());
-                for (const ExprRef& f : b->args) factors.push_back(expr_pow(f, e));
-                return expr_mul(std::move(factors));
-            }
+            if (b->form == SymForm::Mul) return std::nullopt;
             if (is_func(b, SymFunc::Exp)) return expr_func(SymFunc::Exp, expr_mul(ExprVec{b->args[0], e}));
         }
         return make_pow(std::move(b), std::move(e));
+    }
+}
+
+// A product being raised to an integer, factor by factor.
+struct Spread {
+    ExprRef product;
+    ExprRef e;
+    ExprVec powers;  // the powers of the factors done so far
+};
+
+}  // namespace
+
+// A factor of a product may itself lead to a product raised to an integer
+// (((x*y)**(1/2)*z)**4): the products still being spread wait on a stack,
+// and the product of a spread's powers is made once all its factors are
+// done, in the order of the factors.
+ExprRef expr_pow(ExprRef b, ExprRef e) {
+    WalkStack<Spread, 4> spreads;
+    for (;;) {
+        std::optional<ExprRef> r = power_step(b, e);
+        if (!r) {
+            Spread s{std::move(b), e, {}};
+            s.powers.reserve(s.product->args.size());
+            b = s.product->args[0];
+            spreads.push(std::move(s));
+            continue;
+        }
+        // Hand the value to the spread waiting for it; a spread whose
+        // factors are all done gives its product to the one below it.
+        for (;;) {
+            if (spreads.empty()) return std::move(*r);
+            Spread& s = spreads.back();
+            s.powers.push_back(std::move(*r));
+            if (s.powers.size() < s.product->args.size()) {
+                b = s.product->args[s.powers.size()];
+                e = s.e;
+                break;
+            }
+            ExprVec powers = std::move(s.powers);
+            spreads.pop();
+            r = expr_mul(std::move(powers));
+        }
     }
 }
 
@@ -727,11 +771,178 @@ bool expr_has_symbol(const ExprRef& x, std::string_view name) {
     return any_node(*x, [&](const Expr& n) { return n.form == SymForm::Symbol && n.name == name; });
 }
 
+namespace {
+
+// Bounds that enclose the value of a constant expression. Every step rounds
+// its bounds outward, so the exact value lies between lo and hi however the
+// doubles round; a constant whose bounds are not finite has none.
+struct Bounds {
+    double lo;
+    double hi;
+};
+
+double down(double v, int steps = 1) {
+    for (int i = 0; i < steps; ++i) v = std::nextafter(v, -HUGE_VAL);
+    return v;
+}
+
+double up(double v, int steps = 1) {
+    for (int i = 0; i < steps; ++i) v = std::nextafter(v, HUGE_VAL);
+    return v;
+}
+
+// The library's pow and exp are within one unit in the last place of the
+// exact value; their results are widened by two.
+constexpr int kLibrarySteps = 2;
+
+std::optional<Bounds> finite_bounds(Bounds b) {
+    if (!std::isfinite(b.lo) || !std::isfinite(b.hi)) return std::nullopt;
+    return b;
+}
+
+// Around the nearest double; a number's own sign is exact.
+std::optional<Bounds> number_bounds(const ExactRational& q) {
+    const double v = rational_nearest_f64(q);
+    Bounds b{down(v), up(v)};
+    if (sgn(q) >= 0) b.lo = std::max(b.lo, 0.0);
+    if (sgn(q) <= 0) b.hi = std::min(b.hi, 0.0);
+    return finite_bounds(b);
+}
+
+std::optional<Bounds> sum_bounds(Bounds a, Bounds b) { return finite_bounds({down(a.lo + b.lo), up(a.hi + b.hi)}); }
+
+std::optional<Bounds> product_bounds(Bounds a, Bounds b) {
+    const double p[] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
+    return finite_bounds({down(*std::min_element(p, p + 4)), up(*std::max_element(p, p + 4))});
+}
+
+std::optional<Bounds> abs_bounds(Bounds a) {
+    if (a.lo >= 0.0) return a;
+    if (a.hi <= 0.0) return Bounds{-a.hi, -a.lo};
+    return Bounds{0.0, std::max(-a.lo, a.hi)};
+}
+
+// b**e. An integer exponent n takes the power of the bounds of b, or of |b|
+// for an even n, on which it is monotonic; any other exponent needs a base
+// at least zero, and b**e then takes its extremes at the corners of the two
+// ranges (e*log(b) is linear in each).
+std::optional<Bounds> power_bounds(Bounds b, const Expr& e, std::optional<Bounds> eb) {
+    if (e.form == SymForm::Number && e.q.get_den() == 1) {
+        if (!mpz_fits_sint_p(e.q.get_num().get_mpz_t())) return std::nullopt;
+        const int n = static_cast<int>(mpz_get_si(e.q.get_num().get_mpz_t()));
+        const bool even = n % 2 == 0;
+        Bounds m = b;
+        if (even) {
+            const double near = (b.lo <= 0.0 && b.hi >= 0.0) ? 0.0 : std::min(std::fabs(b.lo), std::fabs(b.hi));
+            m = Bounds{near, std::max(std::fabs(b.lo), std::fabs(b.hi))};
+        }
+        if (n < 0 && m.lo <= 0.0 && m.hi >= 0.0) return std::nullopt;  // the base may be zero
+        const double at_lo = std::pow(m.lo, n);
+        const double at_hi = std::pow(m.hi, n);
+        Bounds r = n > 0 ? Bounds{at_lo, at_hi} : Bounds{at_hi, at_lo};
+        r = Bounds{down(r.lo, kLibrarySteps), up(r.hi, kLibrarySteps)};
+        if (even) r.lo = std::max(r.lo, 0.0);
+        return finite_bounds(r);
+    }
+    if (!eb || b.lo < 0.0 || (b.lo == 0.0 && eb->lo <= 0.0)) return std::nullopt;
+    const double p[] = {std::pow(b.lo, eb->lo), std::pow(b.lo, eb->hi), std::pow(b.hi, eb->lo),
+                        std::pow(b.hi, eb->hi)};
+    return finite_bounds({std::max(down(*std::min_element(p, p + 4), kLibrarySteps), 0.0),
+                          up(*std::max_element(p, p + 4), kLibrarySteps)});
+}
+
+// What the realness query knows of a node: whether it holds a power that
+// may be off the real line, whether its value is known to be at least zero
+// (for a real value), and bounds on the value of a constant.
+struct RealInfo {
+    bool nonreal = false;
+    bool nonneg = false;
+    std::optional<Bounds> bounds;
+};
+
+RealInfo leaf_real_info(const Expr& x) {
+    RealInfo r;
+    switch (x.form) {
+        case SymForm::Number:
+            r.nonneg = sgn(x.q) >= 0;
+            r.bounds = number_bounds(x.q);
+            break;
+        case SymForm::Pi:
+            r.nonneg = true;
+            r.bounds = Bounds{down(3.141592653589793), up(3.141592653589793)};
+            break;
+        case SymForm::E:
+            r.nonneg = true;
+            r.bounds = Bounds{down(2.718281828459045), up(2.718281828459045)};
+            break;
+        default: break;  // a symbol stands for any real value; zoo and nan
+    }
+    return r;
+}
+
+template <class Child>
+RealInfo inner_real_info(const Expr& x, Child child) {
+    RealInfo r;
+    switch (x.form) {
+        case SymForm::Add:
+        case SymForm::Mul: {
+            // Sums and products of terms at least zero are at least zero.
+            r.nonneg = true;
+            for (size_t i = 0; i < x.args.size(); ++i) {
+                const RealInfo c = child(i);
+                r.nonreal = r.nonreal || c.nonreal;
+                r.nonneg = r.nonneg && c.nonneg;
+                if (i == 0 || !r.bounds || !c.bounds) {
+                    r.bounds = i == 0 ? c.bounds : std::nullopt;
+                } else {
+                    r.bounds = x.form == SymForm::Add ? sum_bounds(*r.bounds, *c.bounds)
+                                                      : product_bounds(*r.bounds, *c.bounds);
+                }
+            }
+            break;
+        }
+        case SymForm::Pow: {
+            const RealInfo b = child(0);
+            const RealInfo e = child(1);
+            const Expr& ex = *x.args[1];
+            const bool integer = ex.form == SymForm::Number && ex.q.get_den() == 1;
+            const bool even = integer && mpz_even_p(ex.q.get_num().get_mpz_t());
+            r.nonreal = b.nonreal || e.nonreal || (!integer && !b.nonneg);
+            r.nonneg = b.nonneg || even;
+            if (b.bounds && (integer || e.bounds)) r.bounds = power_bounds(*b.bounds, ex, e.bounds);
+            break;
+        }
+        case SymForm::Func: {
+            const RealInfo a = child(0);
+            r.nonreal = a.nonreal;
+            if (x.code == SymFunc::Abs) {
+                r.nonneg = true;
+                if (a.bounds) r.bounds = abs_bounds(*a.bounds);
+            } else if (x.code == SymFunc::Exp) {
+                r.nonneg = true;
+                if (a.bounds) {
+                    r.bounds = finite_bounds({std::max(down(std::exp(a.bounds->lo), kLibrarySteps), 0.0),
+                                              up(std::exp(a.bounds->hi), kLibrarySteps)});
+                }
+            }
+            break;
+        }
+        default: break;
+    }
+    // A constant whose bounds lie at or above zero.
+    if (r.bounds && r.bounds->lo >= 0.0) r.nonneg = true;
+    return r;
+}
+
+}  // namespace
+
+// One walk from the leaves up, each shared node once: whether a power's base
+// is known to be at least zero depends on what lies below it.
 bool expr_may_be_nonreal(const ExprRef& x) {
-    return any_node(*x, [](const Expr& n) {
-        return n.form == SymForm::Pow && n.args[0]->form == SymForm::Number && sgn(n.args[0]->q) < 0 &&
-               !expr_is_integer(n.args[1]);
-    });
+    std::unordered_map<const Expr*, RealInfo> memo;
+    auto inner = [](const Expr& n, auto child) { return inner_real_info(n, child); };
+    fold_nodes(*x, memo, leaf_real_info, inner);
+    return node_value(memo, leaf_real_info, *x).nonreal;
 }
 
 }  // namespace qv

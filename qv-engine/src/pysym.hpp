@@ -8,9 +8,9 @@
 // of rational coefficients in one named generator.
 //
 // Values may be nested as deep as memory allows. Printing, the float value,
-// the canonical order, equality, the symbol queries and release walk a tree
-// with an explicit stack (pysym_stack.hpp), never by recursion on the
-// machine stack.
+// the canonical order, equality, the queries, the coefficients of a
+// polynomial, a power spread over a product and release walk a tree with an
+// explicit stack (pysym_stack.hpp), never by recursion on the machine stack.
 //
 // The one exception to "never fail": a power of an exact rational that would
 // pass the exact integers' bit limit is not computed. rational_power then
@@ -155,10 +155,15 @@ std::vector<std::string> expr_free_symbols(const ExprRef& x);  // depth first, f
 bool expr_is_constant(const ExprRef& x);
 bool expr_has_symbol(const ExprRef& x, std::string_view name);
 bool expr_looks_negative(const ExprRef& x);
-// True when x holds a negative number raised to a power that is not an
-// integer (sqrt(-2), (-3)**y), so that its value may be off the real line.
-// Symbols stand for real values. The Abs rules that hold only for real
-// values are applied only where this is false.
+// True when x holds a power whose exponent is not an integer and whose base
+// is not known to be at least zero (sqrt(-2), (-3)**y, sqrt(x), sqrt(pi - 4)),
+// so that its value may be off the real line. Symbols stand for real values.
+// A base is known to be at least zero by its form (a number at least zero,
+// pi, E, Abs, exp, an even power, sums, products and powers of such) or, for
+// a constant, by bounds on its value, rounded outward, that lie at or above
+// zero; a constant too close to zero to tell counts as may be negative. The
+// Abs rules that hold only for real values are applied only where this is
+// false.
 bool expr_may_be_nonreal(const ExprRef& x);
 
 // ---------------------------------------------------------------------------

@@ -3,9 +3,11 @@
 #include "py_convert.hpp"
 #include "py_int.hpp"
 #include "pysym.hpp"
+#include "pysym_stack.hpp"
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 namespace qv {
 
@@ -110,44 +112,99 @@ ExprVec coefficient_product(const ExprVec& p, const ExprVec& q) {
     return out;
 }
 
+namespace {
+
+// The sum of two coefficient lists, position by position (the shorter one
+// read as zeros beyond its end).
+void add_coefficients(ExprVec& sum, const ExprVec& c) {
+    if (c.size() > sum.size()) sum.resize(c.size());
+    for (size_t k = 0; k < sum.size(); ++k) {
+        ExprRef have = sum[k] ? sum[k] : expr_int(0);
+        ExprRef add = k < c.size() ? c[k] : expr_int(0);
+        sum[k] = expr_add(ExprVec{std::move(have), std::move(add)});
+    }
+}
+
+// A sum, product or power of g still taking its arguments' coefficients.
+struct CoeffFrame {
+    const Expr* x;
+    size_t next;  // arguments taken so far
+    ExprVec acc;  // the running sum or product; a power's base
+};
+
+}  // namespace
+
+// A node without g is its own coefficient of g**0. Otherwise a sum adds its
+// terms' lists, a product multiplies its factors' lists and a power
+// multiplies its base's list by itself; g is [0, 1]; anything else with g in
+// it has no coefficients, and neither then has x. The nodes that hold g are
+// found first, in one walk, and the lists are worked out on an explicit
+// stack, arguments in order.
 std::optional<ExprVec> expr_coefficients(const ExprRef& x, std::string_view g) {
-    if (!expr_has_symbol(x, g)) return ExprVec{x};
-    switch (x->form) {
-        case SymForm::Symbol: return ExprVec{expr_int(0), expr_int(1)};
-        case SymForm::Add: {
-            ExprVec sum;
-            for (const ExprRef& t : x->args) {
-                std::optional<ExprVec> c = expr_coefficients(t, g);
-                if (!c) return std::nullopt;
-                if (c->size() > sum.size()) sum.resize(c->size());
-                for (size_t k = 0; k < sum.size(); ++k) {
-                    ExprRef have = sum[k] ? sum[k] : expr_int(0);
-                    ExprRef add = k < c->size() ? (*c)[k] : expr_int(0);
-                    sum[k] = expr_add(ExprVec{std::move(have), std::move(add)});
+    auto is_g = [g](const Expr& n) { return n.form == SymForm::Symbol && n.name == g; };
+    std::unordered_map<const Expr*, bool> holds;
+    fold_nodes(*x, holds, is_g, [](const Expr& n, auto child) {
+        for (size_t i = 0; i < n.args.size(); ++i)
+            if (child(i)) return true;
+        return false;
+    });
+    auto has_g = [&](const Expr& n) { return node_value(holds, is_g, n); };
+    if (!has_g(*x)) return ExprVec{x};
+
+    WalkStack<CoeffFrame, 16> frames;
+    frames.push(CoeffFrame{x.get(), 0, {}});
+    ExprVec last;  // the list of the argument taken last
+    for (;;) {
+        CoeffFrame& f = frames.back();
+        const Expr& n = *f.x;
+        // The next argument's list, taken at once when the argument has no g.
+        auto take = [&](const ExprRef& a) {
+            ++f.next;
+            if (has_g(*a)) {
+                frames.push(CoeffFrame{a.get(), 0, {}});
+            } else {
+                last = ExprVec{a};
+            }
+        };
+        ExprVec done;
+        switch (n.form) {
+            case SymForm::Symbol: done = ExprVec{expr_int(0), expr_int(1)}; break;
+            case SymForm::Add:
+            case SymForm::Mul: {
+                const bool add = n.form == SymForm::Add;
+                if (f.next == 0 && !add) f.acc = ExprVec{expr_int(1)};
+                if (f.next > 0) {
+                    if (add) {
+                        add_coefficients(f.acc, last);
+                    } else {
+                        f.acc = coefficient_product(f.acc, last);
+                    }
                 }
+                if (f.next < n.args.size()) {
+                    take(n.args[f.next]);
+                    continue;
+                }
+                done = std::move(f.acc);
+                break;
             }
-            return sum;
-        }
-        case SymForm::Mul: {
-            ExprVec acc{expr_int(1)};
-            for (const ExprRef& f : x->args) {
-                std::optional<ExprVec> c = expr_coefficients(f, g);
-                if (!c) return std::nullopt;
-                acc = coefficient_product(acc, *c);
+            case SymForm::Pow: {
+                if (f.next == 0) {
+                    const ExprRef& e = n.args[1];
+                    if (!expr_is_integer(e) || sgn(e->q) < 0 || e->q > kMaxPolyPower) return std::nullopt;
+                    take(n.args[0]);
+                    continue;
+                }
+                const long k = mpz_get_si(n.args[1]->q.get_num().get_mpz_t());
+                ExprVec acc{expr_int(1)};
+                for (long i = 0; i < k; ++i) acc = coefficient_product(acc, last);
+                done = std::move(acc);
+                break;
             }
-            return acc;
+            default: return std::nullopt;
         }
-        case SymForm::Pow: {
-            const ExprRef& e = x->args[1];
-            if (!expr_is_integer(e) || sgn(e->q) < 0 || e->q > kMaxPolyPower) return std::nullopt;
-            std::optional<ExprVec> base = expr_coefficients(x->args[0], g);
-            if (!base) return std::nullopt;
-            const long n = mpz_get_si(e->q.get_num().get_mpz_t());
-            ExprVec acc{expr_int(1)};
-            for (long i = 0; i < n; ++i) acc = coefficient_product(acc, *base);
-            return acc;
-        }
-        default: return std::nullopt;
+        frames.pop();
+        if (frames.empty()) return done;
+        last = std::move(done);
     }
 }
 

@@ -1,18 +1,23 @@
-// The explicit stack of the expression walkers (pysym*.cpp only).
+// The explicit stack of the expression walkers (pysym*.cpp only), and
+// fold_nodes, a walk from the leaves up on it.
 //
 // Expressions can be nested as deep as memory allows: (v + 1)**2 taken
 // 200,000 times is an ordinary value. Printing, the float value, the
-// canonical order, equality and the symbol queries therefore walk their
-// trees with this stack instead of recursing on the machine stack. The
-// first N items stay inside the stack object itself, so walking the shallow
-// trees that are the common case allocates nothing; the rest go into a
-// deque, whose fixed-size blocks are never moved or copied as it grows.
+// canonical order, equality, the queries, the coefficients of a polynomial
+// and a power spread over a product therefore walk their trees with this
+// stack instead of recursing on the machine stack. The first N items stay
+// inside the stack object itself, so walking the shallow trees that are the
+// common case allocates nothing; the rest go into a deque, whose fixed-size
+// blocks are never moved or copied as it grows.
 #pragma once
+
+#include "pysym.hpp"
 
 #include <array>
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace qv {
@@ -60,5 +65,43 @@ private:
     std::optional<std::deque<T>> heap_;
     std::size_t size_ = 0;
 };
+
+// The value fold_nodes worked out for x, or leaf(x) for a node without
+// arguments.
+template <class V, class Leaf>
+V node_value(const std::unordered_map<const Expr*, V>& memo, const Leaf& leaf, const Expr& x) {
+    return x.args.empty() ? leaf(x) : memo.find(&x)->second;
+}
+
+// Works out a value for every node of the tree under root that has
+// arguments, children before their parent and each shared node once, into
+// memo: inner(node, child) gives a node's value, where child(i) is the value
+// of its i-th argument, and leaf(node) the value of a node without
+// arguments, which is not kept.
+template <class V, class Leaf, class Inner>
+void fold_nodes(const Expr& root, std::unordered_map<const Expr*, V>& memo, Leaf leaf, Inner inner) {
+    struct Visit {
+        const Expr* x;
+        bool children_done;
+    };
+    if (root.args.empty() || memo.count(&root) != 0) return;
+    WalkStack<Visit> todo;
+    todo.push(Visit{&root, false});
+    while (!todo.empty()) {
+        const Visit v = todo.pop();
+        if (!v.children_done) {
+            if (memo.count(v.x) != 0) continue;  // a shared node, met again
+            todo.push(Visit{v.x, true});
+            for (std::size_t i = v.x->args.size(); i-- > 0;) {
+                const Expr* c = v.x->args[i].get();
+                if (!c->args.empty() && memo.count(c) == 0) todo.push(Visit{c, false});
+            }
+            continue;
+        }
+        auto child = [&](std::size_t i) { return node_value(memo, leaf, *v.x->args[i]); };
+        V value = inner(*v.x, child);
+        memo.emplace(v.x, std::move(value));
+    }
+}
 
 }  // namespace qv

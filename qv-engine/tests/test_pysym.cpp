@@ -184,6 +184,56 @@ TEST(PySym, AbsRulesHoldForRealValuesOnly) {
     EXPECT_EQ(show(py_float(rows[0].v)), "float 2.0");
 }
 
+// A root or other non-integer power of a base that may be negative (a
+// symbol, a sum, a constant below zero) may be off the real line, so the
+// Abs around it stays; a base known to be at least zero (by its form, or a
+// constant by bounds on its value) keeps the rules. A constant too close to
+// zero to tell its sign counts as one that may be negative.
+TEST(PySym, AbsRulesNeedBasesKnownNotNegative) {
+    const PyValue x = X();
+    const PyValue pi = expr_value(expr_pi());
+    const PyValue r2 = sqrt_of(Num(2));
+    auto abs_of = [](const PyValue& v) { return expr_value(expr_func(SymFunc::Abs, expr_of(v))); };
+    auto abs_sq = [&](const PyValue& v) { return ok(py_pow(abs_of(v), I(2))); };
+    const PyValue pi_m4 = ok(py_sub(pi, I(4)));                  // -0.858...
+    const PyValue r2_m2 = ok(py_sub(r2, I(2)));                  // -0.585...
+    const PyValue x2_1 = ok(py_add(ok(py_pow(x, I(2))), I(1)));  // x**2 + 1
+    // (sqrt(2) + 1)**2 - 2*sqrt(2) - 3 is 0, a sum left unexpanded.
+    const PyValue zero = ok(py_sub(ok(py_sub(ok(py_pow(ok(py_add(r2, I(1))), I(2))), ok(py_mul(I(2), r2)))), I(3)));
+    struct Row {
+        PyValue v;
+        const char* text;
+    };
+    Row rows[] = {
+        // Bases that may be negative.
+        {abs_sq(sqrt_of(pi_m4)), "Abs(sqrt(pi - 4))**2"},
+        {abs_sq(sqrt_of(r2_m2)), "Abs(sqrt(sqrt(2) - 2))**2"},
+        {ok(py_pow(abs_of(ok(py_pow(r2_m2, Q(1, 4)))), I(4))), "Abs((sqrt(2) - 2)**(1/4))**4"},
+        {abs_sq(sqrt_of(ok(py_sub(I(1), ok(py_pow(Num(3), Q(1, 2))))))), "Abs(sqrt(-sqrt(3) + 1))**2"},
+        {abs_of(ok(py_pow(ok(py_add(sqrt_of(pi_m4), I(1))), I(2)))), "Abs((sqrt(pi - 4) + 1)**2)"},
+        {abs_sq(sqrt_of(x)), "Abs(sqrt(x))**2"},
+        {abs_sq(sqrt_of(ok(py_neg(x)))), "Abs(sqrt(-x))**2"},
+        {abs_sq(ok(py_pow(x, Q(1, 3)))), "Abs(x**(1/3))**2"},
+        {abs_sq(ok(py_pow(Num(3), ok(py_pow(x, Q(1, 2)))))), "Abs(3**(sqrt(x)))**2"},
+        {ok(py_pow(ok(py_pow(ok(py_add(sqrt_of(x), I(1))), I(2))), Q(1, 2))), "sqrt((sqrt(x) + 1)**2)"},
+        {abs_sq(sqrt_of(ok(py_sub(pi, Q(355, 113))))), "Abs(sqrt(pi - 355/113))**2"},
+        {abs_sq(sqrt_of(zero)), "Abs(sqrt(-2*sqrt(2) + (sqrt(2) + 1)**2 - 3))**2"},
+        // Real values keep the rules.
+        {abs_sq(x), "x**2"},
+        {ok(py_pow(ok(py_pow(x, I(2))), Q(1, 2))), "Abs(x)"},
+        {abs_sq(ok(py_sub(x, I(3)))), "(x - 3)**2"},
+        {abs_sq(r2_m2), "(sqrt(2) - 2)**2"},
+        {abs_sq(sqrt_of(ok(py_sub(pi, I(3))))), "pi - 3"},
+        {abs_sq(sqrt_of(ok(py_sub(r2, I(1))))), "sqrt(2) - 1"},
+        {abs_sq(sqrt_of(ok(py_sub(Q(22, 7), pi)))), "-pi + 22/7"},
+        {abs_sq(sqrt_of(x2_1)), "x**2 + 1"},
+        {abs_sq(ok(py_pow(abs_of(x), Q(1, 3)))), "Abs(x)**(2/3)"},
+        {abs_sq(ok(py_pow(Num(2), x))), "2**(2*x)"},
+        {abs_of(ok(py_pow(ok(py_add(sqrt_of(x2_1), x)), I(2)))), "(x + sqrt(x**2 + 1))**2"},
+    };
+    for (auto& r : rows) EXPECT_EQ(py_repr(r.v), r.text) << tree(*r.v.expr());
+}
+
 TEST(PySym, LongSumsAndProductsOrderAsShortOnes) {
     // Symbols a0..a29 given in reverse: the canonical order is by name bytes
     // ("a10" before "a2"), whatever the number of operands.
@@ -461,6 +511,42 @@ TEST(PySym, DeepValuesPrintConvertCompareAndFree) {
         EXPECT_TRUE(py_eq(a, b));
         EXPECT_EQ(show(py_sub(a, b)), "Expr 0");
     }
+}
+
+// y*(y*(... y*(x + 1) ... + 1) + 1), 200,000 levels, added to a polynomial
+// in x: its coefficients in x are worked out before the sum falls back to an
+// expression (they are not rational).
+TEST(PySym, DeepValueAddedToAPolynomial) {
+    constexpr int kDepth = 200000;
+    const PyValue x = X();
+    const PyValue y = Y();
+    PyValue v = x;
+    for (int i = 0; i < kDepth; ++i) v = ok(py_mul(y, ok(py_add(v, I(1)))));
+    const PyResult r = py_add(PolyOf({ExactRational(1), ExactRational(1)}), v);
+    std::string want = "x + ";
+    for (int i = 0; i < kDepth; ++i) want += "y*(";
+    want += "x + 1)";
+    for (int i = 1; i < kDepth; ++i) want += " + 1)";
+    want += " + 1";
+    ASSERT_TRUE(r.ok() && r.value().is(Tag::Expr));
+    EXPECT_TRUE(py_repr(r.value()) == want);
+}
+
+// (x*(x*(... (x*z)**(1/2) ...))**(1/2))**(1/2), 200,000 levels, to the power
+// 2**200000: the power goes down through every product, to
+// x**(2**200000 - 1)*z.
+TEST(PySym, DeepProductsRaisedToAPower) {
+    constexpr int kDepth = 200000;
+    const PyValue x = X();
+    const PyValue z = expr_value(expr_symbol("z"));
+    PyValue v = z;
+    for (int i = 0; i < kDepth; ++i) v = sqrt_of(ok(py_mul(x, v)));
+    const PyValue n = ok(py_pow(I(2), I(kDepth)));
+    const PyResult r = py_pow(v, n);
+    ASSERT_TRUE(r.ok());
+    const PyValue want = ok(py_mul(z, ok(py_pow(x, ok(py_sub(n, I(1)))))));
+    EXPECT_TRUE(py_eq(r.value(), want));
+    EXPECT_TRUE(py_repr(r.value()) == py_repr(want));
 }
 
 TEST(PySym, RationalPowersKeepTheExactIntegerLimit) {
