@@ -41,13 +41,14 @@ namespace qv::figtest {
 
 // One text element: its class, its characters, the box it covers on the page
 // (from the advance widths of its face, 0.76 em above and 0.24 em below its
-// baseline, turned as its transform turns it), its fill colour as written,
+// baseline, turned as its transform turns it), its font size, its fill colour as written,
 // its place in drawing order and, for a tick label, its axis ('x' or 'y').
 struct PageText {
     std::string cls;
     std::string text;
     double left = 0, right = 0, top = 0, bottom = 0;
     char axis = 0;
+    double size = 12;
     std::string fill;
     double opacity = 1;
     size_t order = 0;
@@ -406,6 +407,7 @@ inline PageScan scan_page(const std::string& svg) {
             t.right = box[1];
             t.top = box[2];
             t.bottom = box[3];
+            t.size = size;
             t.fill = property("fill");
             t.opacity = here.opacity * fill_opacity;
             t.order = order++;
@@ -519,12 +521,14 @@ inline bool covers(const PageShape& s, double x, double y) {
 
 // What shows at (x, y) of the shapes drawn before `order`, over the card;
 // `cover` gets how much of it the shapes decide (their combined alpha).
+// Shapes narrower than `least` (a dot under a line of text) are passed over.
 inline Rgba colour_at(const std::vector<PageShape>& shapes, size_t order, double x, double y, const Theme& theme,
-                      double* cover = nullptr) {
+                      double* cover = nullptr, double least = 0) {
     Rgba out = theme.card;
     double clear = 1;
     for (const PageShape& s : shapes) {
         if (s.order >= order || !covers(s, x, y)) continue;
+        if (std::min(s.right - s.left, s.bottom - s.top) < least) continue;
         std::optional<Rgba> c = themed_colour(s.fill, theme);
         if (!c) continue;
         c->a *= s.opacity;
@@ -566,9 +570,10 @@ inline std::pair<double, double> gaps(double l1, double r1, double t1, double b1
 // - a text over a legend swatch or right up against one, a text run across
 //   the line of a frame;
 // - a text whose contrast with what is drawn beneath it is below 4.5:1 in
-//   either theme, where the page's own shapes decide at least half of that
-//   background and make it other than the card (text on the card keeps the
-//   colours the desktop gives the card's texts);
+//   either theme, where the page's own shapes, each at least 3/4 of the
+//   text's height across, decide at least half of that background and make
+//   it other than the card (text on the card keeps the colours the desktop
+//   gives the card's texts);
 // - a legend swatch over a filled shape that shows through it, so that it
 //   is not drawn in its region's colour;
 // - a coordinate that is not a finite number.
@@ -614,7 +619,8 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             const double room = same_axis ? 2.0 : 1.0;
             auto [across, down] = gaps(a.left, a.right, a.top, a.bottom, b.left, b.right, b.top, b.bottom);
             if (across < room && down < room) {
-                faults.push_back(std::string(same_axis ? "tick labels closer than 2 px: " : "texts touch: ") +
+                faults.push_back((same_axis ? std::string("tick labels closer than 2 px on the ") + a.axis + " axis: "
+                                            : std::string("texts touch: ")) +
                                  quoted(a) + " and " + quoted(b));
             }
         }
@@ -654,7 +660,7 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             Rgba worst_ground;
             for (auto [x, y] : {std::pair{mx, my}, std::pair{mx - qx, my - qy}, std::pair{mx + qx, my + qy}}) {
                 double cover = 0;
-                const Rgba ground = colour_at(scan.shapes, t.order, x, y, theme, &cover);
+                const Rgba ground = colour_at(scan.shapes, t.order, x, y, theme, &cover, 0.75 * t.size);
                 if (cover < 0.5 || same_colour(ground, theme.card)) continue;
                 Rgba seen = *ink;
                 seen.a *= t.opacity;

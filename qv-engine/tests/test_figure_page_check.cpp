@@ -47,6 +47,8 @@ std::string clean_body() {
            "<rect class=\"qvp-b2\" x=\"466.0\" y=\"28\" width=\"12\" height=\"10\"/>"
            "<text class=\"qvp-lt\" x=\"482.0\" y=\"37\">Ts</text>"
            "<circle class=\"qvp-m\" cx=\"200.0\" cy=\"150.0\" r=\"6\"/>"
+           // A dot of a series under the marker's text: too small to be its background.
+           "<circle class=\"qvp-d\" cx=\"241.0\" cy=\"136.0\" r=\"3\"/>"
            "<text class=\"qvp-mt\" x=\"210.0\" y=\"140.0\" text-anchor=\"start\">y = 1 at x = 2</text>"
            "<circle class=\"qvp-d4\" cx=\"150.0\" cy=\"220.0\" r=\"9\"/>"
            "<text class=\"qvp-bt\" x=\"163.0\" y=\"224.5\">n1</text>"
@@ -69,11 +71,11 @@ TEST(PageCheck, EachFaultOfAHandWrittenPage) {
         {"touching x ticks",
          x_tick("130.0", "0.0001") + x_tick("185.0", "0.00012") + x_tick("240.0", "0.00014") +
              x_tick("295.0", "0.00016"),
-         {"tick labels closer than 2 px: qvp-t '0.0001'", "tick labels closer than 2 px: qvp-t '0.00012'",
-          "tick labels closer than 2 px: qvp-t '0.00014'"}},
+         {"tick labels closer than 2 px on the x axis: qvp-t '0.0001'", "tick labels closer than 2 px on the x axis: qvp-t '0.00012'",
+          "tick labels closer than 2 px on the x axis: qvp-t '0.00014'"}},
         // 1.5 px apart: touching for tick labels, though the boxes are clear.
         {"x ticks 1.5 px apart", x_tick("100.0", "10") + x_tick("119.7", "20"),
-         {"tick labels closer than 2 px: qvp-t '10'"}},
+         {"tick labels closer than 2 px on the x axis: qvp-t '10'"}},
         {"many digits", y_tick("100.0", "1.00000015") + y_tick("150.0", "-1.2e+07") + y_tick("200.0", "0.0001305"),
          {"tick label of 9 significant digits on the y axis: 1.00000015"}},
         // A wide y tick label reaches under the rotated axis label.
