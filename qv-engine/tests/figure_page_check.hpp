@@ -635,8 +635,10 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             }
         }
         for (const FrameEdge& e : scan.frame_edges) {
+            // Across a line a glyph's side bearings keep about 1.5 px of
+            // its advance clear of ink.
             const bool vertical = e[0] == e[2];
-            const bool crosses = vertical ? t.left < e[0] - 0.5 && t.right > e[0] + 0.5 && t.bottom > e[1] && t.top < e[3]
+            const bool crosses = vertical ? t.left < e[0] - 1.5 && t.right > e[0] + 1.5 && t.bottom > e[1] && t.top < e[3]
                                           : t.top < e[1] - 0.5 && t.bottom > e[1] + 0.5 && t.right > e[0] && t.left < e[2];
             if (crosses) {
                 char where[64];
