@@ -377,6 +377,7 @@ struct Inherited {
     Style style;  // inherited properties: fill, font-*, text-anchor
     Affine map;
     double opacity = 1;
+    bool hidden = false;  // inside a clip path or definitions: coordinates checked, nothing drawn
 };
 
 inline constexpr std::string_view kInheritedProperties[] = {"fill",        "fill-opacity", "font-family",
@@ -416,7 +417,20 @@ inline PageScan scan_page(const std::string& svg) {
             xmlFree(content);
             continue;
         }
-        if (name == "clipPath" || name == "defs" || name == "title" || name == "desc") continue;
+        // Children pushed last to first, so that they come in page order.
+        auto push_children = [&](const Inherited& with) {
+            std::vector<xmlNodePtr> children;
+            for (xmlNodePtr c = node->children; c; c = c->next) {
+                if (c->type == XML_ELEMENT_NODE) children.push_back(c);
+            }
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, with});
+        };
+        if (inherited.hidden || name == "clipPath" || name == "defs") {
+            Inherited hidden;
+            hidden.hidden = true;
+            push_children(hidden);
+            continue;
+        }
         // The element's own style: presentation attributes, then its class's
         // rules, then its style attribute.
         Style own;
@@ -544,12 +558,7 @@ inline PageScan scan_page(const std::string& svg) {
             if (read_colour(s.fill)) scan.shapes.push_back(std::move(s));
             continue;
         }
-        // Children pushed last to first, so that they come in page order.
-        std::vector<xmlNodePtr> children;
-        for (xmlNodePtr c = node->children; c; c = c->next) {
-            if (c->type == XML_ELEMENT_NODE) children.push_back(c);
-        }
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, here});
+        push_children(here);
     }
     xmlFreeDoc(doc);
     // A legend swatch: a small filled rectangle of a bar or shading class

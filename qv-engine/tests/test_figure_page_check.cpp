@@ -150,6 +150,8 @@ TEST(PageCheck, EachFaultOfAHandWrittenPage) {
         {"past the page", "<text class=\"qvp-lt\" x=\"500\" y=\"100\">too far</text>", {"qvp-lt 'too far' reaches"}},
         {"repeated tick", x_tick("100.0", "1") + x_tick("200.0", "1"), {"repeated tick label on the x axis: 1"}},
         {"not a number", "<circle class=\"qvp-d\" cx=\"nan\" cy=\"1\" r=\"3\"/>", {"cx=nan"}},
+        {"not a number in a clip path",
+         "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"inf\" height=\"234\"/></clipPath>", {"width=inf"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> got = page_text_faults(page_of(c.body));
