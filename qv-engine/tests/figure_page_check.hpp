@@ -42,8 +42,9 @@ namespace qv::figtest {
 
 // One text element: its class, its characters, the box it covers on the page
 // (from the advance widths of its face, 0.76 em above and 0.24 em below its
-// baseline, turned as its transform turns it), its font size, its fill colour as written,
-// its place in drawing order and, for a tick label, its axis ('x' or 'y').
+// baseline, turned as its transform turns it), its font size, its fill
+// colour as written, its place in drawing order and, for a tick label, its
+// axis ('x' or 'y').
 struct PageText {
     std::string cls;
     std::string text;
@@ -204,9 +205,9 @@ inline double number_or(std::string_view text, double fallback) {
 }
 
 inline std::string trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t' || s.back() == ';')) s.remove_suffix(1);
-    return std::string(s);
+    const size_t first = s.find_first_not_of(" \n\t");
+    if (first == std::string_view::npos) return "";
+    return std::string(s.substr(first, s.find_last_not_of(" \n\t;") + 1 - first));
 }
 
 // Declarations "a:b;c:d" into `into`, later ones winning.
@@ -247,7 +248,7 @@ inline std::map<std::string, Style, std::less<>> read_sheet(std::string_view she
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
     Affine then(const Affine& inner) const {
-        return Affine{a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+        return Affine{a * inner.a + c * inner.b, b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
                       b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
     }
     std::pair<double, double> at(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
@@ -380,8 +381,8 @@ struct Inherited {
     bool hidden = false;  // inside a clip path or definitions: coordinates checked, nothing drawn
 };
 
-inline constexpr std::string_view kInheritedProperties[] = {"fill",        "fill-opacity", "font-family",
-                                                            "font-size",   "font-weight",  "text-anchor"};
+inline constexpr std::string_view kInheritedProperties[] = {"fill",      "fill-opacity", "font-family",
+                                                            "font-size", "font-weight",  "text-anchor"};
 
 }  // namespace page_check_detail
 
@@ -475,7 +476,8 @@ inline PageScan scan_page(const std::string& svg) {
             const std::string weight = property("font-weight");
             const bool mono = family.find("mono") != std::string::npos;
             const bool bold = weight == "bold" || number_or(weight, 400) >= 600;
-            double width = text_width(t.text, mono ? FigureFace::Mono : bold ? FigureFace::Bold : FigureFace::Sans, size);
+            const FigureFace face = mono ? FigureFace::Mono : bold ? FigureFace::Bold : FigureFace::Sans;
+            double width = text_width(t.text, face, size);
             // Tick labels must fit when a reader without a monospace face
             // shows them in DejaVu Sans, which is wider for digits.
             if (mono && cls == "qvp-t") width = std::max(width, text_width(t.text, FigureFace::Sans, size));
@@ -508,7 +510,8 @@ inline PageScan scan_page(const std::string& svg) {
             s.fill = property("fill");
             s.opacity = here.opacity * fill_opacity;
             s.order = order++;
-            s.evenodd = own.count("fill-rule") ? own["fill-rule"] == "evenodd" : attribute(node, "fill-rule") == "evenodd";
+            s.evenodd =
+                own.count("fill-rule") ? own["fill-rule"] == "evenodd" : attribute(node, "fill-rule") == "evenodd";
             s.outlines = path_outlines(name == "path" ? attribute(node, "d") : "M" + attribute(node, "points") + "Z");
             s.left = s.top = 1e300;
             s.right = s.bottom = -1e300;
@@ -532,7 +535,8 @@ inline PageScan scan_page(const std::string& svg) {
                 auto [cx, cy] = here.map.at(number_or(attribute(node, "cx"), 0), number_or(attribute(node, "cy"), 0));
                 s.cx = cx;
                 s.cy = cy;
-                s.r = number_or(attribute(node, "r"), 0) * std::sqrt(std::abs(here.map.a * here.map.d - here.map.b * here.map.c));
+                s.r = number_or(attribute(node, "r"), 0) *
+                      std::sqrt(std::abs(here.map.a * here.map.d - here.map.b * here.map.c));
                 s.left = cx - s.r;
                 s.right = cx + s.r;
                 s.top = cy - s.r;
@@ -714,8 +718,8 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             }
             seen.push_back(t.text);
             if (std::optional<int> digits = significant_digits(t.text); digits && *digits > 8) {
-                faults.push_back(std::string("tick label of ") + std::to_string(*digits) + " significant digits on the " +
-                                 t.axis + " axis: " + t.text);
+                faults.push_back(std::string("tick label of ") + std::to_string(*digits) +
+                                 " significant digits on the " + t.axis + " axis: " + t.text);
             }
         }
     }
@@ -749,8 +753,9 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             // Across a line a glyph's side bearings keep about 1.5 px of
             // its advance clear of ink.
             const bool vertical = e[0] == e[2];
-            const bool crosses = vertical ? t.left < e[0] - 1.5 && t.right > e[0] + 1.5 && t.bottom > e[1] && t.top < e[3]
-                                          : t.top < e[1] - 0.5 && t.bottom > e[1] + 0.5 && t.right > e[0] && t.left < e[2];
+            const bool crosses = vertical
+                                     ? t.left < e[0] - 1.5 && t.right > e[0] + 1.5 && t.bottom > e[1] && t.top < e[3]
+                                     : t.top < e[1] - 0.5 && t.bottom > e[1] + 0.5 && t.right > e[0] && t.left < e[2];
             if (crosses) {
                 char where[64];
                 std::snprintf(where, sizeof where, "%s line at %.1f", vertical ? "vertical" : "horizontal",
@@ -803,9 +808,10 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             bool differs = false;
             Rgba shown;
             const double inset = 1.5;
-            for (auto [x, y] : {std::pair{(s.left + s.right) / 2, (s.top + s.bottom) / 2},
-                                std::pair{s.left + inset, s.top + inset}, std::pair{s.right - inset, s.top + inset},
-                                std::pair{s.left + inset, s.bottom - inset}, std::pair{s.right - inset, s.bottom - inset}}) {
+            for (auto [x, y] :
+                 {std::pair{(s.left + s.right) / 2, (s.top + s.bottom) / 2}, std::pair{s.left + inset, s.top + inset},
+                  std::pair{s.right - inset, s.top + inset}, std::pair{s.left + inset, s.bottom - inset},
+                  std::pair{s.right - inset, s.bottom - inset}}) {
                 const Rgba here = colour_at(scan.shapes, s.order + 1, x, y, theme);
                 if (!same_colour(here, plain)) {
                     differs = true;
