@@ -1,7 +1,6 @@
 // The line plot of series: see figures_plots.hpp.
 #include "figures_plots.hpp"
 
-#include "utf8.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -125,8 +124,13 @@ std::optional<MarkedPlace> place_marked(std::pair<double, double> marked, std::s
     m.px = plot_map(x, marked.first);
     m.py = plot_map(y, marked.second);
     if (!std::isfinite(m.px) || !std::isfinite(m.py)) return std::nullopt;
+    // At most 40 characters and the plot's width; beside the point where it
+    // fits within the frame, else centred over the plot.
     m.label = shorten_label(marked_label, 40);
-    const double w = 9.0 * static_cast<double>(char_count(m.label));
+    if (text_width(m.label, FigureFace::Mono, kMarkFont) > kPlotRight - kPlotLeft) {
+        m.label = fit_label(m.label, 40, FigureFace::Mono, kMarkFont, kPlotRight - kPlotLeft);
+    }
+    const double w = text_width(m.label, FigureFace::Mono, kMarkFont);
     if (m.px + 10.0 + w <= kPlotRight) {
         m.tx = m.px + 10.0;
         m.anchor = "start";
@@ -136,14 +140,6 @@ std::optional<MarkedPlace> place_marked(std::pair<double, double> marked, std::s
     } else {
         m.tx = std::clamp(300.0, kPlotLeft + w / 2.0, kPlotRight - w / 2.0);
         m.anchor = "middle";
-    }
-    // The choice above counts 9 pixels a character; a label of wider
-    // characters is cut where it would still reach past the page.
-    const double room = m.anchor == "start" ? kPageWidth - m.tx
-                        : m.anchor == "end" ? m.tx
-                                            : 2.0 * std::min(m.tx, kPageWidth - m.tx);
-    if (text_width(m.label, FigureFace::Mono, kMarkFont) > room) {
-        m.label = fit_label(m.label, 40, FigureFace::Mono, kMarkFont, room);
     }
     m.ty = m.py < 74.0 ? m.py + 22.0 : m.py - 10.0;
     return m;
@@ -159,7 +155,8 @@ std::vector<PlotBox> marked_boxes(const MarkedPlace& m) {
 
 // The region legend in the first corner of the plot (lower left, lower
 // right, upper left, upper right) whose rows no curve, dot or marked label
-// crosses; in the lower left when every corner is taken.
+// crosses; else in the first one clear of the marked label, else in the
+// lower left.
 RegionLegend place_region_legend(const std::vector<std::string>& labels, const std::vector<PixelRun>& runs,
                                  const std::vector<PlotBox>& taken) {
     std::vector<std::string> names;
@@ -169,18 +166,24 @@ RegionLegend place_region_legend(const std::vector<std::string>& labels, const s
     // Curves are stroked up to 1.3 pixels wide of their line, dots reach 3.
     constexpr double kReach = 3.0;
     constexpr std::pair<bool, bool> kCorners[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+    std::optional<RegionLegend> clear_of_texts;
     for (const auto& [right, lower] : kCorners) {
         RegionLegend legend = region_legend_at(names, right, lower);
         if (legend.swatch_x < kPlotLeft + 8.0) continue;
+        bool free_of_texts = true;
+        for (const PlotBox& b : taken) free_of_texts = free_of_texts && !boxes_meet(grown(legend.box, 1.0), b);
+        if (!free_of_texts) continue;
         const PlotBox near = grown(legend.box, kReach);
         bool free = true;
         for (const PixelRun& run : runs) {
-            for (size_t i = 0; free && i < run.size(); ++i) free = !segment_meets(near, run[i], run[i + 1 < run.size() ? i + 1 : i]);
+            for (size_t i = 0; free && i < run.size(); ++i) {
+                free = !segment_meets(near, run[i], run[i + 1 < run.size() ? i + 1 : i]);
+            }
         }
-        for (const PlotBox& b : taken) free = free && !boxes_meet(legend.box, b);
         if (free) return legend;
+        if (!clear_of_texts) clear_of_texts = legend;
     }
-    return region_legend_at(names, false, true);
+    return clear_of_texts ? *clear_of_texts : region_legend_at(names, false, true);
 }
 
 // The shading of each run, the legend's box cut out of it so that the
