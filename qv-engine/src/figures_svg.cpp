@@ -567,11 +567,13 @@ TextPlace centred_in_page(double x, double width) {
 namespace {
 
 // The width of a legend entry: 7 pixels a character and 22 for the swatch
-// and the gaps, or, where the drawn name is wider than that leaves room
-// for, the swatch, the name and kTextGap before the next entry.
+// and the gaps; a name drawn so wide that it would come within kTextGap of
+// the next entry's swatch gets its drawn width, the swatch and the same 6
+// pixels before the next entry instead.
 double legend_entry_width(std::string_view name) {
-    return std::max(7.0 * static_cast<double>(char_count(name)) + 22.0,
-                    16.0 + text_width(name, FigureFace::Sans, 13.0) + kTextGap);
+    const double estimate = 7.0 * static_cast<double>(char_count(name)) + 22.0;
+    const double drawn = 16.0 + text_width(name, FigureFace::Sans, 13.0);
+    return drawn + kTextGap <= estimate ? estimate : drawn + 6.0;
 }
 
 }  // namespace

@@ -541,15 +541,15 @@ TEST(PlotFrame, YTickLabelsClearOfTheAxisLabel) {
 }
 
 TEST(PlotFrame, LegendEntriesByTheirDrawnWidths) {
-    // Names drawn wider than 7 pixels a character move the entries before
-    // them left, to 2 pixels before their swatches: MOSFET is 53.3 pixels
-    // wide, Tj_max 46.4; narrower names keep their places.
+    // A name that would come within 2 pixels of the next swatch moves the
+    // entries before it left, 6 pixels past its drawn end: MOSFET is 53.3
+    // pixels wide, Tj_max 46.4 (room for 48); narrower names keep their places.
     std::string body;
     draw_legend(body, {{"MOSFET", "qvp-b"}, {"Ts", "qvp-b2"}});
     for (const std::string& fault : figtest::page_text_faults(page_of(body))) ADD_FAILURE() << fault;
     std::string heat_sink;
     draw_legend(heat_sink, {{"Tj_max", "qvp-b"}, {"Ts", "qvp-b2"}});
-    EXPECT_NE(heat_sink.find("<rect class=\"qvp-b\" x=\"403.6\""), std::string::npos) << heat_sink;
+    EXPECT_NE(heat_sink.find("<rect class=\"qvp-b\" x=\"399.6\""), std::string::npos) << heat_sink;
     std::string narrow;
     draw_legend(narrow, {{"ill", "qvp-b"}, {"if", "qvp-b2"}});
     EXPECT_EQ(narrow, "<rect class=\"qvp-b2\" x=\"468.0\" y=\"28\" width=\"12\" height=\"10\"/><text class=\"qvp-lt\" "
