@@ -316,7 +316,16 @@ double tick_label_width(std::string_view label) {
                     text_width(label, FigureFace::Sans, kTickFontSize));
 }
 
-// Equal tick values excepted, which no digit count tells apart.
+namespace {
+
+// The labels of an axis's ticks: 4 significant digits, or as few more as
+// make neighbouring labels of different ticks differ (`digits` of them;
+// equal tick values excepted, which no digit count tells apart).
+struct TickLabels {
+    std::vector<std::string> texts;
+    uint64_t digits = 4;
+};
+
 TickLabels tick_labels(const std::vector<double>& ticks) {
     TickLabels out;
     out.texts.reserve(ticks.size());
@@ -332,6 +341,8 @@ TickLabels tick_labels(const std::vector<double>& ticks) {
         if (distinct || digits >= 17) return out;
     }
 }
+
+}  // namespace
 
 double y_tick_room(bool with_axis_label) {
     return with_axis_label ? kYTickEnd - kYLabelReach - kTextGap : kYTickEnd;

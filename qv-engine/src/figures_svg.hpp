@@ -15,7 +15,6 @@
 //   PlotAxis, plot_map, PlotPoint, LegendEntry - the plot frame's records
 //   kRangeShrink, finite_span, unshrink_range  - ranges of overflowing data
 //   open_plot_range                    - a range with width and margins
-//   TickLabels, tick_labels            - the texts of an axis's ticks
 //   y_tick_room, readable_ticks,
 //   open_for_ticks                     - ranges whose tick labels read
 //   PlotBox                            - a box on the page kept clear of grid lines
@@ -105,14 +104,6 @@ inline constexpr std::string_view kSeriesShade[4] = {"qvp-s", "qvp-s2", "qvp-s3"
 
 // The tick values of an axis, ascending, never empty (at most 12).
 std::vector<double> tick_values(const PlotAxis& axis);
-
-// The labels of an axis's ticks: 4 significant digits, or as few more as
-// make neighbouring labels of different ticks differ (`digits` of them).
-struct TickLabels {
-    std::vector<std::string> texts;
-    uint64_t digits = 4;
-};
-TickLabels tick_labels(const std::vector<double>& ticks);
 
 // How wide the y tick labels may be: from the frame's left to the page's
 // edge, or to the turned y-axis label when there is one.
