@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace qv::figtest {
@@ -54,14 +55,18 @@ struct PageText {
     size_t order = 0;
 };
 
-// One filled rectangle or circle: its box, the circle's centre and radius,
-// its fill colour and opacity, its place in drawing order, and whether it is
-// a legend swatch (a small rectangle with a legend text just to its right).
+// One filled rectangle, circle, path or polygon: its box, the circle's
+// centre and radius, the outlines of a path (corner points; a curve counts
+// by its end points) with its fill rule, its fill colour and opacity, its
+// place in drawing order, and whether it is a legend swatch (a small
+// rectangle with a legend text just to its right).
 struct PageShape {
     std::string cls;
     bool circle = false;
     double left = 0, right = 0, top = 0, bottom = 0;
     double cx = 0, cy = 0, r = 0;
+    std::vector<std::vector<std::pair<double, double>>> outlines;
+    bool evenodd = false;
     std::string fill;
     double opacity = 1;
     size_t order = 0;
@@ -305,11 +310,74 @@ inline std::array<double, 4> mapped_box(const Affine& m, double l, double r, dou
     return out;
 }
 
+// The outlines of path data: each subpath's corner points, absolute or
+// relative moves, lines (also horizontal and vertical) and the end points
+// of curves and arcs.
+inline std::vector<std::vector<std::pair<double, double>>> path_outlines(std::string_view d) {
+    std::vector<std::vector<std::pair<double, double>>> out;
+    std::vector<double> numbers;
+    char command = 0;
+    double x = 0, y = 0, sx = 0, sy = 0;
+    auto flush = [&]() {
+        const bool rel = command >= 'a' && command <= 'z';
+        const char c = static_cast<char>(rel ? command - 32 : command);
+        auto point = [&](double px, double py) {
+            x = rel ? x + px : px;
+            y = rel ? y + py : py;
+            if (out.empty()) out.emplace_back();
+            out.back().push_back({x, y});
+        };
+        const size_t step = c == 'H' || c == 'V' ? 1 : c == 'C' ? 6 : c == 'S' || c == 'Q' ? 4 : c == 'A' ? 7 : 2;
+        for (size_t i = 0; c != 'Z' && i + step <= numbers.size(); i += step) {
+            if (c == 'M' && i == 0) {
+                out.emplace_back();
+                point(numbers[0], numbers[1]);
+                sx = x;
+                sy = y;
+            } else if (c == 'H') {
+                point(numbers[i], rel ? 0 : y);
+            } else if (c == 'V') {
+                point(rel ? 0 : x, numbers[i]);
+            } else {
+                point(numbers[i + step - 2], numbers[i + step - 1]);
+            }
+        }
+        if (c == 'Z') {
+            x = sx;
+            y = sy;
+        }
+        numbers.clear();
+    };
+    size_t i = 0;
+    while (i < d.size()) {
+        const char c = d[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z' && c != 'e')) {
+            flush();
+            command = c;
+            ++i;
+        } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+            double v = 0;
+            auto [p, ec] = std::from_chars(d.data() + i, d.data() + d.size(), v);
+            if (ec != std::errc() || p == d.data() + i) {
+                ++i;
+                continue;
+            }
+            numbers.push_back(v);
+            i = static_cast<size_t>(p - d.data());
+        } else {
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
 // What an element inherits from its ancestors.
 struct Inherited {
     Style style;  // inherited properties: fill, font-*, text-anchor
     Affine map;
     double opacity = 1;
+    bool hidden = false;  // inside a clip path or definitions: coordinates checked, nothing drawn
 };
 
 inline constexpr std::string_view kInheritedProperties[] = {"fill",        "fill-opacity", "font-family",
@@ -349,11 +417,24 @@ inline PageScan scan_page(const std::string& svg) {
             xmlFree(content);
             continue;
         }
-        if (name == "clipPath" || name == "defs" || name == "title" || name == "desc") continue;
+        // Children pushed last to first, so that they come in page order.
+        auto push_children = [&](const Inherited& with) {
+            std::vector<xmlNodePtr> children;
+            for (xmlNodePtr c = node->children; c; c = c->next) {
+                if (c->type == XML_ELEMENT_NODE) children.push_back(c);
+            }
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, with});
+        };
+        if (inherited.hidden || name == "clipPath" || name == "defs") {
+            Inherited hidden;
+            hidden.hidden = true;
+            push_children(hidden);
+            continue;
+        }
         // The element's own style: presentation attributes, then its class's
         // rules, then its style attribute.
         Style own;
-        for (std::string_view property : {"fill", "fill-opacity", "opacity", "font-family", "font-size",
+        for (std::string_view property : {"fill", "fill-opacity", "fill-rule", "opacity", "font-family", "font-size",
                                           "font-weight", "text-anchor"}) {
             std::string v = attribute(node, std::string(property).c_str());
             if (!v.empty()) own[std::string(property)] = v;
@@ -421,6 +502,28 @@ inline PageScan scan_page(const std::string& svg) {
             scan.texts.push_back(std::move(t));
             continue;
         }
+        if (name == "path" || name == "polygon") {
+            PageShape s;
+            s.cls = cls;
+            s.fill = property("fill");
+            s.opacity = here.opacity * fill_opacity;
+            s.order = order++;
+            s.evenodd = own.count("fill-rule") ? own["fill-rule"] == "evenodd" : attribute(node, "fill-rule") == "evenodd";
+            s.outlines = path_outlines(name == "path" ? attribute(node, "d") : "M" + attribute(node, "points") + "Z");
+            s.left = s.top = 1e300;
+            s.right = s.bottom = -1e300;
+            for (auto& outline : s.outlines) {
+                for (auto& [px, py] : outline) {
+                    std::tie(px, py) = here.map.at(px, py);
+                    s.left = std::min(s.left, px);
+                    s.right = std::max(s.right, px);
+                    s.top = std::min(s.top, py);
+                    s.bottom = std::max(s.bottom, py);
+                }
+            }
+            if (read_colour(s.fill) && !s.outlines.empty()) scan.shapes.push_back(std::move(s));
+            continue;
+        }
         if (name == "rect" || name == "circle") {
             PageShape s;
             s.cls = cls;
@@ -455,12 +558,7 @@ inline PageScan scan_page(const std::string& svg) {
             if (read_colour(s.fill)) scan.shapes.push_back(std::move(s));
             continue;
         }
-        // Children pushed last to first, so that they come in page order.
-        std::vector<xmlNodePtr> children;
-        for (xmlNodePtr c = node->children; c; c = c->next) {
-            if (c->type == XML_ELEMENT_NODE) children.push_back(c);
-        }
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, here});
+        push_children(here);
     }
     xmlFreeDoc(doc);
     // A legend swatch: a small filled rectangle of a bar or shading class
@@ -516,7 +614,20 @@ inline bool same_colour(const Rgba& a, const Rgba& b) {
 
 inline bool covers(const PageShape& s, double x, double y) {
     if (s.circle) return (x - s.cx) * (x - s.cx) + (y - s.cy) * (y - s.cy) <= s.r * s.r;
-    return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
+    if (x < s.left || x > s.right || y < s.top || y > s.bottom) return false;
+    if (s.outlines.empty()) return true;
+    // The winding number of the outlines about (x, y), each closed.
+    int winding = 0;
+    for (const auto& outline : s.outlines) {
+        for (size_t i = 0; i < outline.size(); ++i) {
+            auto [x1, y1] = outline[i];
+            auto [x2, y2] = outline[(i + 1) % outline.size()];
+            if ((y1 <= y) == (y2 <= y)) continue;
+            const double at = x1 + (y - y1) * (x2 - x1) / (y2 - y1);
+            if (at > x) winding += y2 > y1 ? 1 : -1;
+        }
+    }
+    return s.evenodd ? winding % 2 != 0 : winding != 0;
 }
 
 // What shows at (x, y) of the shapes drawn before `order`, over the card;
@@ -635,8 +746,10 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             }
         }
         for (const FrameEdge& e : scan.frame_edges) {
+            // Across a line a glyph's side bearings keep about 1.5 px of
+            // its advance clear of ink.
             const bool vertical = e[0] == e[2];
-            const bool crosses = vertical ? t.left < e[0] - 0.5 && t.right > e[0] + 0.5 && t.bottom > e[1] && t.top < e[3]
+            const bool crosses = vertical ? t.left < e[0] - 1.5 && t.right > e[0] + 1.5 && t.bottom > e[1] && t.top < e[3]
                                           : t.top < e[1] - 0.5 && t.bottom > e[1] + 0.5 && t.right > e[0] && t.left < e[2];
             if (crosses) {
                 char where[64];

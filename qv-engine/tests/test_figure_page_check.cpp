@@ -125,6 +125,20 @@ TEST(PageCheck, EachFaultOfAHandWrittenPage) {
           "legend swatch of 'stable' shows #732545, its region #4e2138 (dark theme)",
           "legend swatch of 'unstable' shows #bfc2c1, its region #c5e9dc (light theme)",
           "legend swatch of 'unstable' shows #404347, its region #1c3f39 (dark theme)"}},
+        // Shading drawn as a path: a hole cut for the legend keeps the
+        // swatch true; without the hole it shows through.
+        {"swatch in a hole of the shading",
+         "<path class=\"qvp-s\" fill-rule=\"evenodd\" d=\"M96.0,44.0 L246.8,44.0 L246.8,278.0 L96.0,278.0 Z "
+         "M101.0,242.0 L184.6,242.0 L184.6,276.1 L101.0,276.1 Z\"/>"
+         "<rect class=\"qvp-s2\" x=\"104\" y=\"261\" width=\"12\" height=\"10\"/>"
+         "<text class=\"qvp-lt\" x=\"120\" y=\"270\">unstable</text>",
+         {}},
+        {"swatch over a shading path",
+         "<path class=\"qvp-s\" d=\"M96.0,44.0 h150.8 v234 H96.0 z\"/>"
+         "<rect class=\"qvp-s2\" x=\"104\" y=\"261\" width=\"12\" height=\"10\"/>"
+         "<text class=\"qvp-lt\" x=\"120\" y=\"270\">unstable</text>",
+         {"legend swatch of 'unstable' shows #bfc2c1, its region #c5e9dc (light theme)",
+          "legend swatch of 'unstable' shows #404347, its region #1c3f39 (dark theme)"}},
         // A white backing beneath the legend is the card itself in the light
         // theme only.
         {"white backing", "<rect class=\"qvp-s\" x=\"96.0\" y=\"44\" width=\"200.0\" height=\"234\"/>"
@@ -136,6 +150,8 @@ TEST(PageCheck, EachFaultOfAHandWrittenPage) {
         {"past the page", "<text class=\"qvp-lt\" x=\"500\" y=\"100\">too far</text>", {"qvp-lt 'too far' reaches"}},
         {"repeated tick", x_tick("100.0", "1") + x_tick("200.0", "1"), {"repeated tick label on the x axis: 1"}},
         {"not a number", "<circle class=\"qvp-d\" cx=\"nan\" cy=\"1\" r=\"3\"/>", {"cx=nan"}},
+        {"not a number in a clip path",
+         "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"inf\" height=\"234\"/></clipPath>", {"width=inf"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> got = page_text_faults(page_of(c.body));
