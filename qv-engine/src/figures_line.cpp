@@ -1,7 +1,6 @@
 // The line plot of series: see figures_plots.hpp.
 #include "figures_plots.hpp"
 
-#include "utf8.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,39 +10,20 @@ namespace qv {
 
 namespace {
 
-// A linear range with no width (or no finite width) opened around lo.
-void open_empty_range(double& lo, double& hi) {
-    if (hi <= lo || !std::isfinite(hi - lo)) {
-        const double p = lo == 0.0 ? 1.0 : 0.1 * std::fabs(lo);
-        lo = lo - p;
-        hi = hi + p;
-    }
-}
+// A run of marks with one category: its x range on the plot and the position
+// of its label among the distinct labels.
+struct RegionRun {
+    double left = 0, right = 0;
+    size_t category = 0;
+};
 
-void add_margins(double& lo, double& hi) {
-    const double w = hi - lo;
-    lo = lo - 0.06 * w;
-    hi = hi + 0.06 * w;
-}
+struct Regions {
+    std::vector<RegionRun> runs;     // those wider than nothing
+    std::vector<std::string> labels;  // distinct, in order of first appearance
+};
 
-// open_empty_range, then add_margins when asked; where that leaves ends or
-// a width past the doubles, the same from the ends divided by kRangeShrink.
-void open_range(double& lo, double& hi, bool margins) {
-    PlotAxis r{lo, hi};
-    open_empty_range(r.lo, r.hi);
-    if (margins) add_margins(r.lo, r.hi);
-    if (!finite_span(r) && std::isfinite(lo) && std::isfinite(hi)) {
-        r = PlotAxis{lo / kRangeShrink, hi / kRangeShrink};
-        open_empty_range(r.lo, r.hi);
-        if (margins) add_margins(r.lo, r.hi);
-        unshrink_range(r);
-    }
-    lo = r.lo;
-    hi = r.hi;
-}
-
-void append_region_shading(std::string& body, const std::vector<RegionMark>& marks, const PlotAxis& x) {
-    std::vector<std::string> labels;
+Regions region_runs(const std::vector<RegionMark>& marks, const PlotAxis& x) {
+    Regions out;
     size_t i = 0;
     while (i < marks.size()) {
         if (!marks[i].label) {
@@ -54,36 +34,220 @@ void append_region_shading(std::string& body, const std::vector<RegionMark>& mar
         size_t j = i;
         while (j + 1 < marks.size() && marks[j + 1].label && *marks[j + 1].label == label) ++j;
         size_t k = 0;
-        while (k < labels.size() && labels[k] != label) ++k;
-        if (k == labels.size()) labels.push_back(label);
+        while (k < out.labels.size() && out.labels[k] != label) ++k;
+        if (k == out.labels.size()) out.labels.push_back(label);
         const double left_x = i == 0 ? marks[i].x : (marks[i - 1].x + marks[i].x) / 2.0;
         const double right_x = j + 1 < marks.size() ? (marks[j].x + marks[j + 1].x) / 2.0 : marks[j].x;
-        double left = std::clamp(plot_map(x, left_x), kPlotLeft, kPlotRight);
-        double right = std::clamp(plot_map(x, right_x), kPlotLeft, kPlotRight);
-        if (right > left) {
-            body += "<rect class=\"";
-            body += kSeriesShade[k % 4];
-            body += "\" x=\"";
-            append_fixed1(body, left);
-            body += "\" y=\"44\" width=\"";
-            append_fixed1(body, right - left);
-            body += "\" height=\"234\"/>";
-        }
+        const double left = std::clamp(plot_map(x, left_x), kPlotLeft, kPlotRight);
+        const double right = std::clamp(plot_map(x, right_x), kPlotLeft, kPlotRight);
+        if (right > left) out.runs.push_back(RegionRun{left, right, k});
         i = j + 1;
     }
-    const size_t shown = std::min<size_t>(4, labels.size());
-    double y0 = 270.0 - 16.0 * (static_cast<double>(shown) - 1.0);
-    for (size_t k = 0; k < shown; ++k) {
+    return out;
+}
+
+// The legend of the region categories: one row per category (the first
+// four), a swatch and the name, in a corner of the plot area.
+struct RegionLegend {
+    bool right_corner = false;
+    double swatch_x = 104;
+    double first_baseline = 0;
+    std::vector<std::string> names;
+    PlotBox box;  // what the rows cover, with a few pixels around
+};
+
+constexpr double kRowStep = 16;
+constexpr double kLegendFont = 13;
+// Room kept around the rows, free of shading and grid lines.
+constexpr double kLegendPad = 3;
+
+RegionLegend region_legend_at(const std::vector<std::string>& names, bool right, bool lower) {
+    RegionLegend legend;
+    legend.names = names;
+    legend.right_corner = right;
+    double widest = 0.0;
+    for (const std::string& n : names) widest = std::max(widest, text_width(n, FigureFace::Sans, kLegendFont));
+    const double rows = static_cast<double>(names.size());
+    // 8 pixels from the frame's sides, the last baseline 8 above its bottom
+    // or the first swatch 7 below its top.
+    legend.swatch_x = right ? kPlotRight - 8.0 - 16.0 - widest : kPlotLeft + 8.0;
+    legend.first_baseline = lower ? 270.0 - kRowStep * (rows - 1.0) : kPlotTop + 16.0;
+    legend.box = PlotBox{legend.swatch_x - kLegendPad, legend.first_baseline - 9.0 - kLegendPad,
+                         legend.swatch_x + 16.0 + widest + kLegendPad,
+                         legend.first_baseline + kRowStep * (rows - 1.0) + 0.24 * kLegendFont + kLegendPad};
+    return legend;
+}
+
+// Whether the segment from a to b (or the point, when they are one) meets the box.
+bool segment_meets(const PlotBox& box, std::pair<double, double> a, std::pair<double, double> b) {
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double dx = b.first - a.first;
+    const double dy = b.second - a.second;
+    // The part of the segment where p * t <= q.
+    auto keep = [&](double p, double q) {
+        if (p == 0.0) return q >= 0.0;
+        const double r = q / p;
+        if (p < 0.0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    return keep(-dx, a.first - box.left) && keep(dx, box.right - a.first) && keep(-dy, a.second - box.top) &&
+           keep(dy, box.bottom - a.second);
+}
+
+PlotBox grown(const PlotBox& box, double by) {
+    return PlotBox{box.left - by, box.top - by, box.right + by, box.bottom + by};
+}
+
+bool boxes_meet(const PlotBox& a, const PlotBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The label of the marked point and where it is drawn.
+struct MarkedPlace {
+    double px = 0, py = 0, tx = 0, ty = 0;
+    std::string_view anchor;
+    std::string label;
+};
+
+constexpr double kMarkFont = 15;
+
+std::optional<MarkedPlace> place_marked(std::pair<double, double> marked, std::string_view marked_label,
+                                        const PlotAxis& x, const PlotAxis& y) {
+    MarkedPlace m;
+    m.px = plot_map(x, marked.first);
+    m.py = plot_map(y, marked.second);
+    if (!std::isfinite(m.px) || !std::isfinite(m.py)) return std::nullopt;
+    // At most 40 characters and the plot's width; beside the point where it
+    // fits within the frame, else centred over the plot.
+    m.label = shorten_label(marked_label, 40);
+    if (text_width(m.label, FigureFace::Mono, kMarkFont) > kPlotRight - kPlotLeft) {
+        m.label = fit_label(m.label, 40, FigureFace::Mono, kMarkFont, kPlotRight - kPlotLeft);
+    }
+    const double w = text_width(m.label, FigureFace::Mono, kMarkFont);
+    if (m.px + 10.0 + w <= kPlotRight) {
+        m.tx = m.px + 10.0;
+        m.anchor = "start";
+    } else if (m.px - 10.0 - w >= kPlotLeft) {
+        m.tx = m.px - 10.0;
+        m.anchor = "end";
+    } else {
+        m.tx = std::clamp(300.0, kPlotLeft + w / 2.0, kPlotRight - w / 2.0);
+        m.anchor = "middle";
+    }
+    m.ty = m.py < 74.0 ? m.py + 22.0 : m.py - 10.0;
+    return m;
+}
+
+// The boxes the marked point's ring and label cover.
+std::vector<PlotBox> marked_boxes(const MarkedPlace& m) {
+    const double w = text_width(m.label, FigureFace::Mono, kMarkFont);
+    const double left = m.anchor == "start" ? m.tx : m.anchor == "end" ? m.tx - w : m.tx - w / 2.0;
+    return {PlotBox{m.px - 6.0, m.py - 6.0, m.px + 6.0, m.py + 6.0},
+            PlotBox{left, m.ty - 0.73 * kMarkFont, left + w, m.ty + 0.24 * kMarkFont}};
+}
+
+// The region legend in the first corner of the plot (lower left, lower
+// right, upper left, upper right) whose rows no curve, dot or marked label
+// crosses; else in the first one clear of the marked label, else in the
+// lower left.
+RegionLegend place_region_legend(const std::vector<std::string>& labels, const std::vector<PixelRun>& runs,
+                                 const std::vector<PlotBox>& taken) {
+    std::vector<std::string> names;
+    for (size_t k = 0; k < labels.size() && k < 4; ++k) {
+        names.push_back(fit_label(shorten_label(labels[k], 40), 40, FigureFace::Sans, kLegendFont, kPageWidth - 120.0));
+    }
+    // Curves are stroked up to 1.3 pixels wide of their line, dots reach 3.
+    constexpr double kReach = 3.0;
+    constexpr std::pair<bool, bool> kCorners[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+    std::optional<RegionLegend> clear_of_texts;
+    for (const auto& [right, lower] : kCorners) {
+        RegionLegend legend = region_legend_at(names, right, lower);
+        if (legend.swatch_x < kPlotLeft + 8.0) continue;
+        bool free_of_texts = true;
+        for (const PlotBox& b : taken) free_of_texts = free_of_texts && !boxes_meet(grown(legend.box, 1.0), b);
+        if (!free_of_texts) continue;
+        const PlotBox near = grown(legend.box, kReach);
+        bool free = true;
+        for (const PixelRun& run : runs) {
+            for (size_t i = 0; free && i < run.size(); ++i) {
+                free = !segment_meets(near, run[i], run[i + 1 < run.size() ? i + 1 : i]);
+            }
+        }
+        if (free) return legend;
+        if (!clear_of_texts) clear_of_texts = legend;
+    }
+    return clear_of_texts ? *clear_of_texts : region_legend_at(names, false, true);
+}
+
+// The shading of each run, the legend's box cut out of it so that the
+// swatches show their categories' own colours, then the legend rows.
+void append_region_shading(std::string& body, const Regions& regions, const RegionLegend& legend) {
+    const PlotBox& box = legend.box;
+    for (const RegionRun& run : regions.runs) {
+        const double hole_left = std::max(run.left, box.left);
+        const double hole_right = std::min(run.right, box.right);
+        if (hole_right > hole_left && !legend.names.empty()) {
+            body += "<path class=\"";
+            body += kSeriesShade[run.category % 4];
+            body += "\" fill-rule=\"evenodd\" d=\"M";
+            auto corner = [&](char letter, double px, double py) {
+                if (letter != 'M') body += letter;
+                append_fixed1(body, px);
+                body += ',';
+                append_fixed1(body, py);
+                body += ' ';
+            };
+            corner('M', run.left, kPlotTop);
+            corner('L', run.right, kPlotTop);
+            corner('L', run.right, kPlotBottom);
+            corner('L', run.left, kPlotBottom);
+            body += "Z M";
+            corner('M', hole_left, box.top);
+            corner('L', hole_right, box.top);
+            corner('L', hole_right, box.bottom);
+            corner('L', hole_left, box.bottom);
+            body += "Z\"/>";
+            continue;
+        }
+        body += "<rect class=\"";
+        body += kSeriesShade[run.category % 4];
+        body += "\" x=\"";
+        append_fixed1(body, run.left);
+        body += "\" y=\"44\" width=\"";
+        append_fixed1(body, run.right - run.left);
+        body += "\" height=\"234\"/>";
+    }
+    double y0 = legend.first_baseline;
+    for (size_t k = 0; k < legend.names.size(); ++k) {
         body += "<rect class=\"";
         body += kSeriesShade[k % 4];
-        body += "\" x=\"104\" y=\"";
+        body += "\" x=\"";
+        if (legend.right_corner) {
+            append_fixed1(body, legend.swatch_x);
+        } else {
+            append_plain(body, legend.swatch_x);
+        }
+        body += "\" y=\"";
         append_plain(body, y0 - 9.0);
-        body += "\" width=\"12\" height=\"10\"/><text class=\"qvp-lt\" x=\"120\" y=\"";
+        body += "\" width=\"12\" height=\"10\"/><text class=\"qvp-lt\" x=\"";
+        if (legend.right_corner) {
+            append_fixed1(body, legend.swatch_x + 16.0);
+        } else {
+            append_plain(body, legend.swatch_x + 16.0);
+        }
+        body += "\" y=\"";
         append_plain(body, y0);
         body += "\">";
-        body += xml_escape(fit_label(shorten_label(labels[k], 40), 40, FigureFace::Sans, 13.0, kPageWidth - 120.0));
+        body += xml_escape(legend.names[k]);
         body += "</text>";
-        y0 += 16.0;
+        y0 += kRowStep;
     }
 }
 
@@ -144,11 +308,12 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
             x.lo = lo / 1.3;
             x.hi = std::min(hi * 1.3, std::numeric_limits<double>::max());
         } else {
-            open_range(x.lo, x.hi, true);
+            open_plot_range(x.lo, x.hi, true);
         }
     } else if (!x.log) {
-        open_range(x.lo, x.hi, false);
+        open_plot_range(x.lo, x.hi, false);
     }
+    open_for_ticks(x, std::numeric_limits<double>::infinity());
 
     std::optional<PlotAxis> y;
     if (!ys.empty()) {
@@ -182,15 +347,32 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
                     }
                 }
             }
-            open_range(ylo, yhi, true);
+            open_plot_range(ylo, yhi, true);
             y = PlotAxis{ylo, yhi, kPlotBottom, kPlotTop, false};
         }
+        open_for_ticks(*y, y_tick_room(!y_label.empty()));
     }
+
+    std::vector<std::vector<PixelRun>> runs;
+    if (y) {
+        for (const PlotSeries& s : series) runs.push_back(series_runs(s.points, x, *y));
+    }
+    std::optional<MarkedPlace> mark;
+    if (y && marked && (marked->second > 0.0 || !y->log)) mark = place_marked(*marked, marked_label, x, *y);
 
     std::string body;
     body.reserve(4096);
-    if (!marks.empty()) append_region_shading(body, marks, x);
-    draw_axes(body, x, y, x_label, y_label, headline);
+    std::optional<PlotBox> legend_box;
+    if (!marks.empty()) {
+        const Regions regions = region_runs(marks, x);
+        std::vector<PixelRun> all_runs;
+        for (const std::vector<PixelRun>& r : runs) all_runs.insert(all_runs.end(), r.begin(), r.end());
+        const RegionLegend legend =
+            place_region_legend(regions.labels, all_runs, mark ? marked_boxes(*mark) : std::vector<PlotBox>{});
+        append_region_shading(body, regions, legend);
+        if (!legend.names.empty()) legend_box = legend.box;
+    }
+    draw_axes(body, x, y, x_label, y_label, headline, legend_box);
     if (!y) return body;
 
     body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
@@ -234,47 +416,20 @@ std::string draw_line_plot(const std::vector<PlotSeries>& series, const std::vec
         for (size_t i = 0; i < series.size(); ++i) entries.push_back({series[i].name, std::string(kSeriesBar[i % 4])});
         draw_legend(body, entries);
     }
-    if (marked && (marked->second > 0.0 || !y->log)) {
-        const double px = plot_map(x, marked->first);
-        const double py = plot_map(*y, marked->second);
-        if (std::isfinite(px) && std::isfinite(py)) {
-            std::string label = shorten_label(marked_label, 40);
-            const double w = 9.0 * static_cast<double>(char_count(label));
-            double tx = 0.0;
-            std::string_view anchor;
-            if (px + 10.0 + w <= kPlotRight) {
-                tx = px + 10.0;
-                anchor = "start";
-            } else if (px - 10.0 - w >= kPlotLeft) {
-                tx = px - 10.0;
-                anchor = "end";
-            } else {
-                tx = std::clamp(300.0, kPlotLeft + w / 2.0, kPlotRight - w / 2.0);
-                anchor = "middle";
-            }
-            // The choice above counts 9 pixels a character; a label of wider
-            // characters is cut where it would still reach past the page.
-            const double room = anchor == "start" ? kPageWidth - tx
-                                : anchor == "end" ? tx
-                                                  : 2.0 * std::min(tx, kPageWidth - tx);
-            if (text_width(label, FigureFace::Mono, 15.0) > room) {
-                label = fit_label(label, 40, FigureFace::Mono, 15.0, room);
-            }
-            const double ty = py < 74.0 ? py + 22.0 : py - 10.0;
-            body += "<circle class=\"qvp-m\" cx=\"";
-            append_fixed1(body, px);
-            body += "\" cy=\"";
-            append_fixed1(body, py);
-            body += "\" r=\"6\"/><text class=\"qvp-mt\" x=\"";
-            append_fixed1(body, tx);
-            body += "\" y=\"";
-            append_fixed1(body, ty);
-            body += "\" text-anchor=\"";
-            body += anchor;
-            body += "\">";
-            body += xml_escape(label);
-            body += "</text>";
-        }
+    if (mark) {
+        body += "<circle class=\"qvp-m\" cx=\"";
+        append_fixed1(body, mark->px);
+        body += "\" cy=\"";
+        append_fixed1(body, mark->py);
+        body += "\" r=\"6\"/><text class=\"qvp-mt\" x=\"";
+        append_fixed1(body, mark->tx);
+        body += "\" y=\"";
+        append_fixed1(body, mark->ty);
+        body += "\" text-anchor=\"";
+        body += mark->anchor;
+        body += "\">";
+        body += xml_escape(mark->label);
+        body += "</text>";
     }
     return body;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qv {
 
@@ -69,22 +70,19 @@ struct CompanionLists {
 };
 
 
-// min..max of the values and 0 (when `with_zero`), opened when empty and
-// given 6 % on each side.
-PlotAxis value_axis(double lo, double hi, double start, double end) {
-    if (lo >= hi || !std::isfinite(hi - lo)) {
-        const double p = lo == 0.0 ? 1.0 : 0.1 * std::fabs(lo);
-        lo = lo - p;
-        hi = hi + p;
-    }
-    const double m = 0.06 * (hi - lo);
-    return PlotAxis{lo - m, hi + m, start, end, false};
+// lo..hi opened when empty and given 6 % on each side; a range too narrow
+// for readable ticks is opened further (open_for_ticks).
+PlotAxis value_axis(double lo, double hi, double start, double end, double room) {
+    open_plot_range(lo, hi, true);
+    PlotAxis axis{lo, hi, start, end, false};
+    open_for_ticks(axis, room);
+    return axis;
 }
 
 DrawnFigure against_rising(const FigureContext& context, const ListOutput& x_list,
                            const std::vector<const ListOutput*>& y_lists) {
     const auto [xmin, xmax] = std::minmax_element(x_list.values.begin(), x_list.values.end());
-    const PlotAxis xa = value_axis(*xmin, *xmax, kPlotLeft, kPlotRight);
+    const PlotAxis xa = value_axis(*xmin, *xmax, kPlotLeft, kPlotRight, std::numeric_limits<double>::infinity());
     double ymin = 0.0;
     double ymax = 0.0;
     for (const ListOutput* y : y_lists) {
@@ -93,7 +91,7 @@ DrawnFigure against_rising(const FigureContext& context, const ListOutput& x_lis
             ymax = std::max(ymax, v);
         }
     }
-    const PlotAxis ya = value_axis(ymin, ymax, kPlotBottom, kPlotTop);
+    const PlotAxis ya = value_axis(ymin, ymax, kPlotBottom, kPlotTop, y_tick_room(true));
     const double y0 = plot_map(ya, 0.0);
     const std::string x_label = output_label(context.rows, OutputRef{x_list.row->name, std::nullopt});
     const std::string y_label =

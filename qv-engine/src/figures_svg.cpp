@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace qv {
@@ -178,6 +179,42 @@ void unshrink_range(PlotAxis& axis) {
 
 namespace {
 
+// A tenth of a subnormal value may round to nothing, and a range narrower
+// than the smallest normal double has too few bits for its ticks.
+void open_empty_range(double& lo, double& hi) {
+    if (hi <= lo || !std::isfinite(hi - lo)) {
+        const double p = lo == 0.0 ? 1.0 : std::max(0.1 * std::fabs(lo), std::numeric_limits<double>::min());
+        lo = lo - p;
+        hi = hi + p;
+    }
+}
+
+void add_margins(double& lo, double& hi) {
+    const double w = hi - lo;
+    lo = lo - 0.06 * w;
+    hi = hi + 0.06 * w;
+}
+
+}  // namespace
+
+// Where the opening leaves ends or a width past the doubles, the same from
+// the ends divided by kRangeShrink.
+void open_plot_range(double& lo, double& hi, bool margins) {
+    PlotAxis r{lo, hi};
+    open_empty_range(r.lo, r.hi);
+    if (margins) add_margins(r.lo, r.hi);
+    if (!finite_span(r) && std::isfinite(lo) && std::isfinite(hi)) {
+        r = PlotAxis{lo / kRangeShrink, hi / kRangeShrink};
+        open_empty_range(r.lo, r.hi);
+        if (margins) add_margins(r.lo, r.hi);
+        unshrink_range(r);
+    }
+    lo = r.lo;
+    hi = r.hi;
+}
+
+namespace {
+
 // A double converted to a 64-bit integer, saturating; NaN gives 0.
 int64_t saturate_i64(double x) {
     if (std::isnan(x)) return 0;
@@ -251,7 +288,24 @@ std::vector<double> tick_values(const PlotAxis& axis) {
 namespace {
 
 constexpr double kTickFontSize = 14;
+// Tick labels too wide for their room are drawn smaller, down to this size.
+constexpr double kSmallestTickFont = 10;
 constexpr double kLabelFontSize = 15;
+// Labels of more digits are no longer read at a glance.
+constexpr uint64_t kMostTickDigits = 8;
+// The y tick labels end here, left of the frame.
+constexpr double kYTickEnd = 90;
+// How far right the turned y-axis label reaches: its baseline at x 16 and
+// the descent of its face beyond.
+constexpr double kYLabelReach = 16 + 0.24 * kLabelFontSize;
+// Neighbouring texts keep at least this much room between them.
+constexpr double kTextGap = 2;
+// A text line from the top of its capitals to the bottom of its descent,
+// per pixel of font size.
+constexpr double kLineHeight = 0.97;
+
+// A pixel position as the page writes it (one decimal).
+double written(double x) { return std::strtod(fixed1(x).c_str(), nullptr); }
 
 }  // namespace
 
@@ -264,45 +318,151 @@ double tick_label_width(std::string_view label) {
 
 namespace {
 
-// The labels of an axis's ticks with 4 significant digits, or with as few
-// more as make neighbouring labels differ (equal tick values excepted, which
-// no digit count tells apart).
-std::vector<std::string> tick_labels(const std::vector<double>& ticks) {
-    std::vector<std::string> labels;
-    labels.reserve(ticks.size());
+// The labels of an axis's ticks: 4 significant digits, or as few more as
+// make neighbouring labels of different ticks differ (`digits` of them;
+// equal tick values excepted, which no digit count tells apart).
+struct TickLabels {
+    std::vector<std::string> texts;
+    uint64_t digits = 4;
+};
+
+TickLabels tick_labels(const std::vector<double>& ticks) {
+    TickLabels out;
+    out.texts.reserve(ticks.size());
     for (uint64_t digits = 4;; ++digits) {
-        labels.clear();
+        out.texts.clear();
+        out.digits = digits;
         bool distinct = true;
         for (size_t i = 0; i < ticks.size(); ++i) {
-            labels.push_back(format_number(ticks[i], digits));
-            if (i > 0 && ticks[i] != ticks[i - 1] && labels[i] == labels[i - 1]) distinct = false;
+            out.texts.push_back(format_number(ticks[i], digits));
+            if (i > 0 && ticks[i] != ticks[i - 1] && out.texts[i] == out.texts[i - 1]) distinct = false;
         }
         // 17 significant digits tell any two doubles apart.
-        if (distinct || digits >= 17) return labels;
+        if (distinct || digits >= 17) return out;
     }
 }
 
 }  // namespace
 
+double y_tick_room(bool with_axis_label) {
+    return with_axis_label ? kYTickEnd - kYLabelReach - kTextGap : kYTickEnd;
+}
+
+bool readable_ticks(const PlotAxis& axis, double room) {
+    if (!(axis.lo < axis.hi) || !std::isfinite(axis.lo) || !std::isfinite(axis.hi)) return false;
+    const std::vector<double> ticks = tick_values(axis);
+    const TickLabels labels = tick_labels(ticks);
+    if (labels.digits > kMostTickDigits) return false;
+    const double low = std::min(axis.start, axis.end) - 0.5;
+    const double high = std::max(axis.start, axis.end) + 0.5;
+    size_t distinct = 0;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const double at = plot_map(axis, ticks[i]);
+        if (!(at >= low && at <= high)) return false;
+        if (tick_label_width(labels.texts[i]) * kSmallestTickFont / kTickFontSize > room) return false;
+        distinct += i == 0 || ticks[i] != ticks[i - 1] ? 1 : 0;
+    }
+    return axis.log || distinct >= 2;
+}
+
+void open_for_ticks(PlotAxis& axis, double room) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    for (int tries = 0; tries < 4 && !readable_ticks(axis, room); ++tries) {
+        if (axis.log) {
+            axis.lo /= 1.3;
+            axis.hi = std::min(axis.hi * 1.3, kMax);
+            continue;
+        }
+        const double mid = axis.lo / 2.0 + axis.hi / 2.0;
+        if (!std::isfinite(mid)) return;
+        double lo = mid;
+        double hi = mid;
+        open_plot_range(lo, hi, true);
+        axis.lo = std::min(lo, axis.lo);
+        axis.hi = std::max(hi, axis.hi);
+    }
+}
+
+namespace {
+
+// Every how many ticks a label is written so that labels `extent` pixels
+// long, `spacing` pixels apart, keep kTextGap between them.
+size_t label_stride(double spacing, double extent, size_t count) {
+    size_t k = 1;
+    while (k < count && static_cast<double>(k) * spacing < extent + kTextGap) ++k;
+    return k;
+}
+
+// The smallest distance between neighbouring positions (infinite for fewer
+// than two).
+double least_spacing(const std::vector<double>& at) {
+    double spacing = std::numeric_limits<double>::infinity();
+    for (size_t i = 1; i < at.size(); ++i) spacing = std::min(spacing, std::fabs(at[i] - at[i - 1]));
+    return spacing;
+}
+
+// A grid line from (x1, y1) to (x2, y2), the part of it inside `clear` left out.
+void append_grid_line(std::string& body, double x1, double y1, double x2, double y2,
+                      const std::optional<PlotBox>& clear, const std::string& at) {
+    auto line = [&](std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
+        body += "<line class=\"qvp-g\" x1=\"";
+        body += a;
+        body += "\" y1=\"";
+        body += b;
+        body += "\" x2=\"";
+        body += c;
+        body += "\" y2=\"";
+        body += d;
+        body += "\"/>";
+    };
+    auto plain = [](double v) {
+        std::string s;
+        append_plain(s, v);
+        return s;
+    };
+    if (x1 == x2) {
+        if (clear && x1 >= clear->left && x1 <= clear->right) {
+            if (clear->top > y1) line(at, plain(y1), at, fixed1(clear->top));
+            if (clear->bottom < y2) line(at, fixed1(clear->bottom), at, plain(y2));
+            return;
+        }
+        line(at, plain(y1), at, plain(y2));
+        return;
+    }
+    if (clear && y1 >= clear->top && y1 <= clear->bottom) {
+        if (clear->left > x1) line(plain(x1), at, fixed1(clear->left), at);
+        if (clear->right < x2) line(fixed1(clear->right), at, plain(x2), at);
+        return;
+    }
+    line(plain(x1), at, plain(x2), at);
+}
+
+}  // namespace
+
 void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
-               std::string_view x_label, std::string_view y_label, std::string_view headline) {
+               std::string_view x_label, std::string_view y_label, std::string_view headline,
+               const std::optional<PlotBox>& clear) {
     if (x) {
         const std::vector<double> ticks = tick_values(*x);
-        const std::vector<std::string> labels = tick_labels(ticks);
+        const std::vector<std::string> labels = tick_labels(ticks).texts;
         // Each label centred on its tick, or ending (starting) there when
-        // centring would cross the page's right (left) edge. Such a label may
-        // cover its neighbour's, which is then left out (its grid line stays).
+        // centring would cross the page's right (left) edge. Labels wider
+        // than the spacing of the ticks are written on every second (third,
+        // ...) tick; a label at an edge may still cover its neighbour's,
+        // which is then left out. Every tick keeps its grid line.
         struct Place {
             double at = 0, left = 0, right = 0;
             std::string_view anchor = "middle";
             bool drawn = true, labelled = true;
         };
         std::vector<Place> places(ticks.size());
+        std::vector<double> drawn_at;
+        double widest = 0.0;
         for (size_t i = 0; i < ticks.size(); ++i) {
             Place& p = places[i];
             // A tick equal to the one before sits on it: drawn once.
             p.drawn = i == 0 || ticks[i] != ticks[i - 1];
-            p.at = plot_map(*x, ticks[i]);
+            p.at = written(plot_map(*x, ticks[i]));
             const double w = tick_label_width(labels[i]);
             p.left = p.at - w / 2.0;
             p.right = p.at + w / 2.0;
@@ -315,14 +475,23 @@ void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::o
                 p.left = p.at;
                 p.right = p.at + w;
             }
+            if (p.drawn) {
+                drawn_at.push_back(p.at);
+                widest = std::max(widest, w);
+            }
+        }
+        const size_t stride = label_stride(least_spacing(drawn_at), widest, drawn_at.size());
+        for (size_t i = 0, k = 0; i < places.size(); ++i) {
+            places[i].labelled = places[i].drawn && k++ % stride == 0;
         }
         for (size_t i = 0; i < places.size(); ++i) {
-            if (!places[i].drawn || places[i].anchor == "middle") continue;
+            if (!places[i].labelled || places[i].anchor == "middle") continue;
             const bool end = places[i].anchor == "end";
             for (size_t j = i; end ? j-- > 0 : ++j < places.size();) {
-                if (!places[j].drawn) continue;
-                const bool overlap = end ? places[j].right > places[i].left : places[i].right > places[j].left;
-                if (overlap) places[j].labelled = false;
+                if (!places[j].labelled) continue;
+                const bool near = end ? places[j].right + kTextGap > places[i].left
+                                      : places[i].right + kTextGap > places[j].left;
+                if (near) places[j].labelled = false;
                 break;
             }
         }
@@ -330,11 +499,7 @@ void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::o
             const Place& p = places[i];
             if (!p.drawn) continue;
             const std::string px = fixed1(p.at);
-            body += "<line class=\"qvp-g\" x1=\"";
-            body += px;
-            body += "\" y1=\"44\" x2=\"";
-            body += px;
-            body += "\" y2=\"278\"/>";
+            append_grid_line(body, p.at, kPlotTop, p.at, kPlotBottom, clear, px);
             if (!p.labelled) continue;
             body += "<text class=\"qvp-t\" x=\"";
             body += px;
@@ -347,23 +512,43 @@ void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::o
     }
     if (y) {
         const std::vector<double> ticks = tick_values(*y);
-        const std::vector<std::string> labels = tick_labels(ticks);
+        const std::vector<std::string> labels = tick_labels(ticks).texts;
+        // Labels end left of the frame, clear of the turned y-axis label:
+        // drawn smaller when the widest does not fit there, and starting at
+        // the left end of their room when none of the sizes fits.
+        const double room = y_tick_room(!y_label.empty());
+        std::vector<double> drawn_at;
+        double widest = 0.0;
         for (size_t i = 0; i < ticks.size(); ++i) {
+            if (i > 0 && ticks[i] == ticks[i - 1]) continue;
+            drawn_at.push_back(written(plot_map(*y, ticks[i])));
+            widest = std::max(widest, tick_label_width(labels[i]));
+        }
+        double size = kTickFontSize;
+        while (size > kSmallestTickFont && widest * size / kTickFontSize > room) size -= 1.0;
+        const bool fits = widest * size / kTickFontSize <= room;
+        const size_t stride = label_stride(least_spacing(drawn_at), kLineHeight * size, drawn_at.size());
+        for (size_t i = 0, k = 0; i < ticks.size(); ++i) {
             if (i > 0 && ticks[i] == ticks[i - 1]) continue;
             const double py = plot_map(*y, ticks[i]);
             const std::string p = fixed1(py);
-            body += "<line class=\"qvp-g\" x1=\"96\" y1=\"";
-            body += p;
-            body += "\" x2=\"504\" y2=\"";
-            body += p;
-            // Ending 6 left of the frame, or starting at the page's left edge
-            // when it is wider than the room there.
-            const bool wide = tick_label_width(labels[i]) > 90.0;
-            body += "\"/><text class=\"qvp-t\" x=\"";
-            body += wide ? "0" : "90";
+            append_grid_line(body, kPlotLeft, py, kPlotRight, py, clear, p);
+            if (k++ % stride != 0) continue;
+            body += "<text class=\"qvp-t\" x=\"";
+            if (fits) {
+                body += "90";
+            } else {
+                append_plain(body, kYTickEnd - room);
+            }
             body += "\" y=\"";
-            append_fixed1(body, py + 5.0);
-            body += wide ? "\" text-anchor=\"start\">" : "\" text-anchor=\"end\">";
+            append_fixed1(body, py + 5.0 * size / kTickFontSize);
+            body += fits ? "\" text-anchor=\"end\"" : "\" text-anchor=\"start\"";
+            if (size < kTickFontSize) {
+                body += " style=\"font-size:";
+                append_plain(body, size);
+                body += "px\"";
+            }
+            body += '>';
             body += xml_escape(labels[i]);
             body += "</text>";
         }
@@ -390,6 +575,20 @@ TextPlace centred_in_page(double x, double width) {
     return {x, "middle"};
 }
 
+namespace {
+
+// The width of a legend entry: 7 pixels a character and 22 for the swatch
+// and the gaps; a name drawn so wide that it would come within kTextGap of
+// the next entry's swatch gets its drawn width, the swatch and the same 6
+// pixels before the next entry instead.
+double legend_entry_width(std::string_view name) {
+    const double estimate = 7.0 * static_cast<double>(char_count(name)) + 22.0;
+    const double drawn = 16.0 + text_width(name, FigureFace::Sans, 13.0);
+    return drawn + kTextGap <= estimate ? estimate : drawn + 6.0;
+}
+
+}  // namespace
+
 void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
     // The last four named entries, from the right.
     std::vector<const LegendEntry*> shown;
@@ -404,7 +603,7 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
         bool fits = true;
         for (const LegendEntry* e : shown) {
             const std::string name = shorten_label(e->name, limit);
-            const double left = right - (7.0 * static_cast<double>(char_count(name)) + 22.0);
+            const double left = right - legend_entry_width(name);
             if (left < 0.0 || left + 16.0 + text_width(name, FigureFace::Sans, 13.0) > kPageWidth) fits = false;
             right = left;
         }
@@ -413,8 +612,7 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
     double right = 504.0;
     for (const LegendEntry* e : shown) {
         const std::string name = shorten_label(e->name, limit);
-        const double c = static_cast<double>(char_count(name));
-        const double left = right - (7.0 * c + 22.0);
+        const double left = right - legend_entry_width(name);
         body += "<rect class=\"";
         body += e->cls;
         body += "\" x=\"";
@@ -428,8 +626,12 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
     }
 }
 
-std::string series_path(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y) {
-    std::string d;
+// A point is drawn when it has a y, lies where a logarithmic axis has
+// positions and maps to finite pixels; any other point lifts the pen. The
+// pen is also lifted between points whose y values have opposite signs and
+// lie more than 60 % of the plot's height apart (a jump across a pole).
+std::vector<PixelRun> series_runs(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y) {
+    std::vector<PixelRun> runs;
     bool pen_down = false;
     bool have_last = false;
     double last_y = 0.0;
@@ -447,23 +649,27 @@ std::string series_path(const std::vector<PlotPoint>& points, const PlotAxis& x,
             pen_down = false;
             continue;
         }
-        char letter = 'L';
-        if (!pen_down) {
-            letter = 'M';
-        } else if (have_last && last_y * *p.y < 0.0 && std::fabs(py - last_py) > 140.4) {
-            letter = 'M';
-        }
-        d.push_back(letter);
-        append_fixed1(d, px);
-        d.push_back(',');
-        append_fixed1(d, py);
-        d.push_back(' ');
+        if (!pen_down || (have_last && last_y * *p.y < 0.0 && std::fabs(py - last_py) > 140.4)) runs.emplace_back();
+        runs.back().emplace_back(px, py);
         pen_down = true;
         have_last = true;
         last_y = *p.y;
         last_py = py;
     }
-    while (!d.empty() && d.back() == ' ') d.pop_back();
+    return runs;
+}
+
+std::string series_path(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y) {
+    std::string d;
+    for (const PixelRun& run : series_runs(points, x, y)) {
+        for (size_t i = 0; i < run.size(); ++i) {
+            if (!d.empty()) d.push_back(' ');
+            d.push_back(i == 0 ? 'M' : 'L');
+            append_fixed1(d, run[i].first);
+            d.push_back(',');
+            append_fixed1(d, run[i].second);
+        }
+    }
     return d;
 }
 

@@ -14,7 +14,12 @@
 //   write_figure_page                  - a DrawnFigure as a Figure of the list
 //   PlotAxis, plot_map, PlotPoint, LegendEntry - the plot frame's records
 //   kRangeShrink, finite_span, unshrink_range  - ranges of overflowing data
-//   tick_values, draw_axes, draw_legend, series_path - axes, legend, paths
+//   open_plot_range                    - a range with width and margins
+//   y_tick_room, readable_ticks,
+//   open_for_ticks                     - ranges whose tick labels read
+//   PlotBox                            - a box on the page kept clear of grid lines
+//   tick_values, draw_axes, draw_legend - axes and legend
+//   series_runs, series_path           - the pixel runs and path data of a series
 //   tick_label_width                   - how wide a tick label may be drawn
 //   TextPlace, centred_in_page         - a centred text kept inside the page
 //   kSeriesLine .. kSeriesShade        - the style classes by series position
@@ -25,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -73,6 +79,12 @@ constexpr double kRangeShrink = 1024.0;
 bool finite_span(const PlotAxis& axis);
 void unshrink_range(PlotAxis& axis);
 
+// A linear range lo..hi opened when it has no (finite) width: by a tenth of
+// |lo| on each side (1 around 0, the smallest normal double around a value
+// whose tenth is smaller), then, when `margins`, widened by 6 % on each
+// side; ends past the doubles are held at the largest ones.
+void open_plot_range(double& lo, double& hi, bool margins);
+
 // One point of a series; no y is a gap.
 struct PlotPoint {
     double x = 0;
@@ -92,11 +104,36 @@ inline constexpr std::string_view kSeriesShade[4] = {"qvp-s", "qvp-s2", "qvp-s3"
 
 // The tick values of an axis, ascending, never empty (at most 12).
 std::vector<double> tick_values(const PlotAxis& axis);
-// Grid lines and tick labels (of the axes given), frame, axis labels and headline.
+
+// How wide the y tick labels may be: from the frame's left to the page's
+// edge, or to the turned y-axis label when there is one.
+double y_tick_room(bool with_axis_label);
+// The ticks of the axis lie on it (two or more on a linear axis) and their
+// labels need at most 8 significant digits and fit `room` pixels across at
+// the smallest tick font.
+bool readable_ticks(const PlotAxis& axis, double room);
+// An axis whose ticks do not read, opened as a range without width is
+// (around the middle of its range, a logarithmic one by a factor 1.3 on
+// each side), keeping the range it had: a curve that is flat to within its
+// 8th digit then reads flat under short labels.
+void open_for_ticks(PlotAxis& axis, double room);
+
+// A box on the page, in pixels.
+struct PlotBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Grid lines and tick labels (of the axes given), frame, axis labels and
+// headline; grid lines leave out what lies in `clear` (a legend's box).
 void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y, std::string_view x_label,
-               std::string_view y_label, std::string_view headline);
+               std::string_view y_label, std::string_view headline, const std::optional<PlotBox>& clear = std::nullopt);
 // The last four named entries in one row above the plot area, flush right.
 void draw_legend(std::string& body, const std::vector<LegendEntry>& entries);
+
+// The pixel positions of the drawable points of a series, in runs the pen
+// draws without lifting.
+using PixelRun = std::vector<std::pair<double, double>>;
+std::vector<PixelRun> series_runs(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y);
 // The path data of a series ("M96.0,278.0 L..."), empty when nothing is drawable.
 std::string series_path(const std::vector<PlotPoint>& points, const PlotAxis& x, const PlotAxis& y);
 

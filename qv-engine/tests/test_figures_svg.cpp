@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace qv;
@@ -174,10 +176,12 @@ TEST(LinePlot, DotsLegendRegionsAndTheMarkedPoint) {
     EXPECT_EQ(count_of(body, "class=\"qvp-d2\""), 2u);
     EXPECT_EQ(count_of(body, "<text class=\"qvp-lt\""), 1u);  // legend: A alone
 
+    // A flat curve across the middle leaves the lower left corner to the region legend.
     std::vector<RegionMark> marks = {{0, "a"}, {1, "a"}, {2, "b"}, {3, std::nullopt}, {4, "b"}};
-    const std::string shaded = draw_line_plot({a}, marks, 0, 4, "", "", std::nullopt, "", "", false, false);
-    EXPECT_EQ(count_of(shaded, "<rect class=\"qvp-s\" x="), 2u);   // run a and its legend swatch
-    EXPECT_EQ(count_of(shaded, "<rect class=\"qvp-s2\" x="), 3u);  // two runs of b and the swatch
+    const PlotSeries flat{"A", {{0, 1}, {4, 1}}};
+    const std::string shaded = draw_line_plot({flat}, marks, 0, 4, "", "", std::nullopt, "", "", false, false);
+    EXPECT_EQ(count_of(shaded, "class=\"qvp-s\""), 2u);   // run a and its legend swatch
+    EXPECT_EQ(count_of(shaded, "class=\"qvp-s2\""), 3u);  // two runs of b and the swatch
     EXPECT_NE(shaded.find("<rect class=\"qvp-s\" x=\"104\" y=\"245\" width=\"12\" height=\"10\"/>"
                           "<text class=\"qvp-lt\" x=\"120\" y=\"254\">a</text>"),
               std::string::npos);
@@ -391,6 +395,232 @@ TEST(PageEdge, TextWidthsAndFittedLabels) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fit_label(c.text, c.limit, FigureFace::Sans, 15, c.room), c.fitted) << c.text;
+    }
+}
+
+// The grid lines of a body: x1, y1, x2, y2 each.
+std::vector<std::array<double, 4>> grid_lines(const std::string& body) {
+    std::vector<std::array<double, 4>> out;
+    constexpr std::string_view kLine = "<line class=\"qvp-g\"";
+    for (size_t at = body.find(kLine); at != std::string::npos; at = body.find(kLine, at + 1)) {
+        std::array<double, 4> l{};
+        std::sscanf(body.c_str() + at, "<line class=\"qvp-g\" x1=\"%lf\" y1=\"%lf\" x2=\"%lf\" y2=\"%lf\"", &l[0], &l[1],
+                    &l[2], &l[3]);
+        out.push_back(l);
+    }
+    return out;
+}
+
+// The x of each shading rectangle (class qvp-s..., the plot's full height)
+// and its right end.
+std::vector<std::pair<double, double>> shade_rects(const std::string& body) {
+    std::vector<std::pair<double, double>> out;
+    constexpr std::string_view kRect = "<rect class=\"qvp-s";
+    for (size_t at = body.find(kRect); at != std::string::npos; at = body.find(kRect, at + 1)) {
+        double x = 0, w = 0, h = 0;
+        const char* p = body.c_str() + body.find(" x=", at);
+        if (std::sscanf(p, " x=\"%lf\" y=\"44\" width=\"%lf\" height=\"%lf\"", &x, &w, &h) == 3 && h == 234) {
+            out.emplace_back(x, x + w);
+        }
+    }
+    return out;
+}
+
+TEST(LinePlot, RegionLegendShowsTheColoursOfItsRegions) {
+    // "stable" over the left half, "unstable" over the right; the legend's
+    // rows take 104..176 across (or as far from the right edge) and 245..270
+    // down (or 51..76 at the top).
+    const std::vector<RegionMark> marks = {{0, "stable"}, {1, "stable"}, {2, "unstable"}, {3, "unstable"}, {4, "unstable"}};
+    auto line = [](std::vector<std::pair<double, double>> points) {
+        PlotSeries s{"y", {}};
+        for (auto [x, y] : points) s.points.push_back({x, y});
+        return s;
+    };
+    struct Case {
+        const char* name;
+        PlotSeries series;
+        std::optional<std::pair<double, double>> marked;
+        bool right, lower;  // the corner the legend takes
+    };
+    const std::vector<Case> cases = {
+        {"flat across the middle", line({{0, 1}, {4, 1}}), std::nullopt, false, true},
+        {"rising through the lower left", line({{0, 0}, {4, 4}}), std::nullopt, true, true},
+        {"along the bottom", line({{0, 0}, {2, 10}, {4, 0}}), std::nullopt, false, false},
+        {"along the bottom, up at the left", line({{0, 0}, {0.25, 10}, {0.5, 0}, {4, 0}}), std::nullopt, true, false},
+        {"through every corner", line({{0, 0}, {0.25, 10}, {0.5, 0}, {3.5, 0}, {3.75, 10}, {4, 0}}), std::nullopt,
+         false, true},
+        // The marked label in the lower right: the legend goes where no text is.
+        {"rising, marked low at the right", line({{0, 0}, {4, 4}}), std::pair<double, double>{3.9, 0.2}, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string body =
+            draw_line_plot({c.series}, marks, 0, 4, "x", "y", c.marked, c.marked ? "y = 0.2" : "", "", false, false);
+        for (const std::string& fault : figtest::page_text_faults(page_of(body))) ADD_FAILURE() << c.name << ": " << fault;
+        const double left = c.right ? 423.8 : 104.0;
+        const double top = c.lower ? 245.0 : 51.0;
+        char swatch[96];
+        std::snprintf(swatch, sizeof swatch, "<rect class=\"qvp-s\" x=\"%s\" y=\"%g\" width=\"12\" height=\"10\"/>",
+                      c.right ? "423.8" : "104", top);
+        EXPECT_NE(body.find(swatch), std::string::npos) << c.name << ": " << body;
+        // Neither grid lines nor a shading rectangle reach into the rows;
+        // the shades under them are cut around them.
+        const double right = left + 72.0;
+        const double bottom = top + 26.0;
+        for (const auto& [x1, y1, x2, y2] : grid_lines(body)) {
+            const bool crosses = x1 == x2 ? x1 > left && x1 < right && y1 < bottom && y2 > top
+                                          : y1 > top && y1 < bottom && x1 < right && x2 > left;
+            EXPECT_FALSE(crosses) << c.name << ": grid line " << x1 << "," << y1 << " " << x2 << "," << y2;
+        }
+        for (const auto& [x1, x2] : shade_rects(body)) {
+            EXPECT_FALSE(x1 < right && x2 > left) << c.name << ": shade " << x1 << ".." << x2;
+        }
+        EXPECT_EQ(count_of(body, "fill-rule=\"evenodd\""), 1u) << c.name;
+    }
+}
+
+TEST(PlotFrame, TickLabelsOfOneAxisKeepApart) {
+    // Labels about as wide as the spacing of their ticks are written on
+    // every second tick; every tick keeps its grid line.
+    struct Case {
+        double lo, hi;
+        size_t ticks, labels;
+    };
+    const Case cases[] = {
+        {2.5e-5, 1.75e-4, 7, 4},   // 4e-05, 8e-05, 0.00012, 0.00016 of 4e-05 .. 0.00016
+        {5e6, 1.9e7, 7, 4},        // 6e+06, 1e+07, 1.4e+07, 1.8e+07 of 6e+06 .. 1.8e+07
+        {0, 10, 6, 6},             // short labels: every tick
+    };
+    for (const Case& c : cases) {
+        std::string body;
+        draw_axes(body, PlotAxis{c.lo, c.hi, kPlotLeft, kPlotRight, false}, std::nullopt, "", "", "");
+        for (const std::string& fault : figtest::page_text_faults(page_of(body))) {
+            ADD_FAILURE() << c.lo << ".." << c.hi << ": " << fault;
+        }
+        EXPECT_EQ(count_of(body, "<line class=\"qvp-g\""), c.ticks) << c.lo << ".." << c.hi;
+        EXPECT_EQ(count_of(body, "<text class=\"qvp-t\""), c.labels) << c.lo << ".." << c.hi;
+    }
+}
+
+TEST(PlotFrame, YTickLabelsClearOfTheAxisLabel) {
+    auto plot = [](const std::vector<double>& ys, std::string_view y_label) {
+        return draw_line_plot({series_of("a", ys)}, {}, 0, static_cast<double>(ys.size() - 1), "x", y_label, std::nullopt,
+                              "", "", false, false);
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* style;  // the font size of the y tick labels, none for the class's own
+    };
+    const std::vector<Case> cases = {
+        // Labels of 4 digits, 9 characters: drawn at 12 px beside a label, at 14 px without one.
+        {"0.0001305", plot(ramp(0.0001302, 0.0000001, 8), "Tank voltage gain"), "font-size:12px"},
+        {"0.0001305 without a y label", plot(ramp(0.0001302, 0.0000001, 8), ""), nullptr},
+        {"short labels", plot(ramp(0, 1, 8), "Tank voltage gain"), nullptr},
+        // Flat to its 8th digit: opened so that the curve reads flat, under short labels.
+        {"1.0000002", plot(ramp(1.00000015, 1e-8, 11), "AC-to-DC resistance factor"), nullptr},
+        {"1.000000005", plot(ramp(1.000000005, 1e-9, 11), "Rac/Rdc"), nullptr},
+        // Labels of few digits but many characters: drawn smaller.
+        {"-1.25e-300", plot(ramp(-1.3e-300, 2e-302, 11), "Charge (C)"), "font-size:"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& fault : figtest::page_text_faults(page_of(c.body))) ADD_FAILURE() << c.name << ": " << fault;
+        if (c.style) {
+            EXPECT_NE(c.body.find(c.style), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(c.body.find("style="), std::string::npos) << c.name;
+        }
+    }
+    // The flat curves lie on one row of the plot.
+    for (size_t i = 3; i < 5; ++i) {
+        const std::string& body = cases[i].body;
+        const size_t at = body.find("<path class=\"qvp-c\" d=\"");
+        ASSERT_NE(at, std::string::npos) << cases[i].name;
+        const std::string d = body.substr(at + 23, body.find('"', at + 23) - at - 23);
+        EXPECT_EQ(count_of(d, ",161.0"), 11u) << cases[i].name << ": " << d;
+    }
+}
+
+TEST(PlotFrame, LegendEntriesByTheirDrawnWidths) {
+    // A name that would come within 2 pixels of the next swatch moves the
+    // entries before it left, 6 pixels past its drawn end: MOSFET is 53.3
+    // pixels wide, Tj_max 46.4 (room for 48); narrower names keep their places.
+    std::string body;
+    draw_legend(body, {{"MOSFET", "qvp-b"}, {"Ts", "qvp-b2"}});
+    for (const std::string& fault : figtest::page_text_faults(page_of(body))) ADD_FAILURE() << fault;
+    std::string heat_sink;
+    draw_legend(heat_sink, {{"Tj_max", "qvp-b"}, {"Ts", "qvp-b2"}});
+    EXPECT_NE(heat_sink.find("<rect class=\"qvp-b\" x=\"399.6\""), std::string::npos) << heat_sink;
+    std::string narrow;
+    draw_legend(narrow, {{"ill", "qvp-b"}, {"if", "qvp-b2"}});
+    EXPECT_EQ(narrow, "<rect class=\"qvp-b2\" x=\"468.0\" y=\"28\" width=\"12\" height=\"10\"/><text class=\"qvp-lt\" "
+                      "x=\"484.0\" y=\"37\">if</text><rect class=\"qvp-b\" x=\"425.0\" y=\"28\" width=\"12\" "
+                      "height=\"10\"/><text class=\"qvp-lt\" x=\"441.0\" y=\"37\">ill</text>");
+}
+
+// The values of a plot a few ulps apart, at the ends of the doubles and
+// among the subnormals: ranges whose ends differ, ticks on the plot, every
+// coordinate a number, for the y values, for the x range and for a list of
+// more than 40 entries.
+TEST(PageEdge, RangesAFewUlpsWideOrAtTheEndsOfTheDoubles) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const double bases[] = {1, 1e6, 1e-300, 5e-324, 2e-323, 1.7e308, -1.7e308, kMax, -kMax};
+    // `ulps` steps away from zero, toward it from the largest doubles.
+    auto step = [](double v, int ulps) {
+        const double toward = std::fabs(v) == std::numeric_limits<double>::max() ? 0.0 : std::copysign(HUGE_VAL, v);
+        for (int i = 0; i < ulps; ++i) v = std::nextafter(v, toward);
+        return v;
+    };
+    auto ticks_on_the_plot = [](const std::string& name, const std::string& body) {
+        size_t across = 0;
+        size_t down = 0;
+        for (const auto& [x1, y1, x2, y2] : grid_lines(body)) {
+            if (x1 == x2) {
+                ++across;
+                EXPECT_TRUE(x1 >= kPlotLeft && x1 <= kPlotRight) << name << ": x tick at " << x1;
+            } else {
+                ++down;
+                EXPECT_TRUE(y1 >= kPlotTop && y1 <= kPlotBottom) << name << ": y tick at " << y1;
+            }
+        }
+        EXPECT_GE(across, 2u) << name;
+        EXPECT_GE(down, 2u) << name;
+        EXPECT_GE(count_of(body, "<text class=\"qvp-t\""), 4u) << name;
+    };
+    for (double base : bases) {
+        for (int ulps : {0, 1, 2, 3, 5}) {
+            const double other = step(base, ulps);
+            char name[96];
+            std::snprintf(name, sizeof name, "%.17g and %d ulps", base, ulps);
+            // y values
+            PlotSeries ys{"", {{0, base}, {1, other}, {2, base}}};
+            const std::string y_body = draw_line_plot({ys}, {}, 0, 2, "x", "y", std::pair<double, double>{1, other},
+                                                      "y", "", false, false);
+            // an x range
+            PlotSeries xs{"", {{std::min(base, other), 1}, {std::max(base, other), 2}}};
+            const std::string x_body = draw_line_plot({xs}, {}, std::min(base, other), std::max(base, other), "x", "y",
+                                                      std::nullopt, "", "", false, false);
+            // a list of 41 entries
+            std::string list = "[";
+            for (int i = 0; i < 41; ++i) {
+                char v[40];
+                std::snprintf(v, sizeof v, "%s%.17g", i ? ", " : "", i % 2 ? other : base);
+                list += v;
+            }
+            FigureContext context;
+            context.rows = {OutputRow{"v", "", "", json_parse(list + "]").value()}};
+            const std::optional<DrawnFigure> entries = draw_list_entries(context);
+            ASSERT_TRUE(entries) << name;
+            const std::vector<std::pair<std::string, std::string>> bodies = {
+                {std::string(name) + " (y)", y_body}, {std::string(name) + " (x)", x_body},
+                {std::string(name) + " (list)", entries->body}};
+            for (const auto& [what, body] : bodies) {
+                for (const std::string& fault : figtest::page_text_faults(page_of(body))) {
+                    ADD_FAILURE() << what << ": " << fault;
+                }
+                ticks_on_the_plot(what, body);
+                EXPECT_NE(body.find(" d=\"M"), std::string::npos) << what;
+            }
+        }
     }
 }
 
