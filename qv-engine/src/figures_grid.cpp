@@ -1,4 +1,5 @@
 // The grid of signed values and the reading of a matrix from an answer.
+#include "figures_place.hpp"
 #include "figures_plots.hpp"
 
 #include "num.hpp"
@@ -23,6 +24,30 @@ void append_fixed0(std::string& out, double x) {
     char buf[400];
     std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0);
     out.append(buf, r.ptr);
+}
+
+// A cell's shade from this opacity on hides a value written on it.
+constexpr double kDeepShade = 0.5;
+// The clear margin around a value on a deeply shaded cell.
+constexpr double kPlateMargin = 2.0;
+
+// One shaded rectangle of a cell; nothing when it has no area.
+void append_shade(std::string& body, std::string_view cls, double x, double y, double w, double h,
+                  std::string_view opacity) {
+    if (w <= 0.0 || h <= 0.0) return;
+    body += "<rect class=\"";
+    body += cls;
+    body += "\" x=\"";
+    append_fixed1(body, x);
+    body += "\" y=\"";
+    append_fixed1(body, y);
+    body += "\" width=\"";
+    append_fixed1(body, w);
+    body += "\" height=\"";
+    append_fixed1(body, h);
+    body += "\" fill-opacity=\"";
+    body += opacity;
+    body += "\"/>";
 }
 
 uint64_t ceil_div(uint64_t a, uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
@@ -63,6 +88,10 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
         }
     }
     const double fs = std::min(std::max(0.32 * e, 8.0), 14.0);
+    // The size as the page states it (no decimals).
+    std::string size_text;
+    append_fixed0(size_text, fs);
+    const double value_size = std::stod(size_text);
     const bool write_values = r * c <= 144;
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {
@@ -81,26 +110,39 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
                 body += "\"/>";
                 continue;
             }
-            body += v < 0.0 ? "<rect class=\"qvp-hn\" x=\"" : "<rect class=\"qvp-hp\" x=\"";
-            append_fixed1(body, x);
-            body += "\" y=\"";
-            append_fixed1(body, y);
-            body += "\" width=\"";
-            append_fixed1(body, e - 1.0);
-            body += "\" height=\"";
-            append_fixed1(body, e - 1.0);
-            body += "\" fill-opacity=\"";
-            append_fixed2(body, m > 0.0 ? 0.12 + 0.78 * std::fabs(v) / m : 0.12);
-            body += "\"/>";
-            if (write_values) {
+            const std::string_view cls = v < 0.0 ? "qvp-hn" : "qvp-hp";
+            const double side = e - 1.0;
+            std::string opacity;
+            append_fixed2(opacity, m > 0.0 ? 0.12 + 0.78 * std::fabs(v) / m : 0.12);
+            std::optional<CellText> text;
+            if (write_values) text = fit_cell_text(v, 3, FigureFace::Mono, value_size, side, side);
+            const double size = text ? text->size : value_size;
+            const double tx = x + e / 2.0;
+            const double ty = y + e / 2.0 + 0.35 * (size < value_size ? size : fs);
+            if (text && std::stod(opacity) >= kDeepShade) {
+                // The value on a clear plate inside a deeply shaded cell: the
+                // cell's shade drawn around the plate.
+                const double half = text_width(text->text, FigureFace::Mono, size) / 2.0 + kPlateMargin;
+                const double left = std::max(x, tx - half);
+                const double right = std::min(x + side, tx + half);
+                const double top = std::max(y, ty - 0.76 * size - kPlateMargin);
+                const double bottom = std::min(y + side, ty + 0.24 * size + kPlateMargin);
+                append_shade(body, cls, x, y, side, top - y, opacity);
+                append_shade(body, cls, x, bottom, side, y + side - bottom, opacity);
+                append_shade(body, cls, x, top, left - x, bottom - top, opacity);
+                append_shade(body, cls, right, top, x + side - right, bottom - top, opacity);
+            } else {
+                append_shade(body, cls, x, y, side, side, opacity);
+            }
+            if (text) {
                 body += "<text class=\"qvp-ht\" x=\"";
-                append_fixed1(body, x + e / 2.0);
+                append_fixed1(body, tx);
                 body += "\" y=\"";
-                append_fixed1(body, y + e / 2.0 + 0.35 * fs);
+                append_fixed1(body, ty);
                 body += "\" text-anchor=\"middle\" font-size=\"";
-                append_fixed0(body, fs);
+                append_fixed0(body, size);
                 body += "\">";
-                body += xml_escape(format_number(v, 3));
+                body += xml_escape(text->text);
                 body += "</text>";
             }
         }

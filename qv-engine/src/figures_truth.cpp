@@ -2,6 +2,7 @@
 // formulas in text inputs, each cell the capability's own answer with
 // constants written into the user's text, drawn as rows (1 to 4 variables)
 // or as a Gray-code Karnaugh map (5 or 6).
+#include "figures_place.hpp"
 #include "figures_plots.hpp"
 
 #include "ask_words.hpp"
@@ -16,14 +17,20 @@ namespace qv {
 
 namespace {
 
+// The values in the boxes (class qvp-bt) are drawn at the style sheet's 13 pixels.
+constexpr double kValueSize = 13.0;
+
 void append_fixed0(std::string& out, double x) {
     char buf[400];
     std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0);
     out.append(buf, r.ptr);
 }
 
+// A present value: a box, grey for zero and lightly shaded otherwise (so
+// that its text reads on it), and the value written into it; a value too
+// long for the box is written smaller or with fewer digits, or left out.
 void value_box(std::string& body, double v, double x, double y, double w, double h, double xm, double ym, double fs) {
-    body += v == 0.0 ? "<rect class=\"qvp-b4\" x=\"" : "<rect class=\"qvp-b\" x=\"";
+    body += v == 0.0 ? "<rect class=\"qvp-b4\" x=\"" : "<rect class=\"qvp-s\" x=\"";
     append_fixed1(body, x);
     body += "\" y=\"";
     append_fixed1(body, y);
@@ -31,14 +38,24 @@ void value_box(std::string& body, double v, double x, double y, double w, double
     append_fixed1(body, w);
     body += "\" height=\"";
     append_fixed1(body, h);
-    body += "\"/><text class=\"qvp-bt\" x=\"";
+    body += "\"/>";
+    const std::optional<CellText> text = fit_cell_text(v, 4, FigureFace::Bold, kValueSize, w, h);
+    if (!text) return;
+    const bool smaller = text->size < kValueSize;
+    body += "<text class=\"qvp-bt\" x=\"";
     append_fixed1(body, xm);
     body += "\" y=\"";
-    append_fixed1(body, ym);
+    // A smaller text is centred in the box.
+    append_fixed1(body, smaller ? y + h / 2.0 + 0.26 * text->size : ym);
     body += "\" text-anchor=\"middle\" font-size=\"";
     append_fixed0(body, fs);
+    if (smaller) {
+        body += "\" style=\"font-size:";
+        append_fixed0(body, text->size);
+        body += "px";
+    }
     body += "\">";
-    body += xml_escape(format_number(v, 4));
+    body += xml_escape(text->text);
     body += "</text>";
 }
 
