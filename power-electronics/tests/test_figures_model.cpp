@@ -15,7 +15,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -152,6 +154,160 @@ TEST(ModelFigures, NarrowRangesAndSaturatingCurvesGiveReadableAxes) {
             }
         }
     }
+}
+
+// The stored SOLVED forms of the model, by capability, each as its key and
+// its inputs object.
+std::map<std::string, std::vector<JsonValue>> stored_solved_forms() {
+    std::map<std::string, std::vector<JsonValue>> out;
+    for (const JsonValue& form : builtin_model().forms) {
+        const JsonValue* outcome = json_find(form, "outcome");
+        const JsonValue* key = json_find(form, "key");
+        const JsonValue* inputs = json_find(form, "inputs");
+        if (!outcome || !outcome->is_string() || outcome->text != "SOLVED" || !key || !key->is_string() || !inputs ||
+            !inputs->is_object()) {
+            continue;
+        }
+        out[key->text].push_back(*inputs);
+    }
+    return out;
+}
+
+// Every page of the figures of a request through the page checker: one
+// failure per fault, naming the capability, the inputs and the page.
+size_t check_request_pages(const std::string& key, const std::string& inputs_json) {
+    const std::vector<InputEntry> inputs = request_inputs_of(inputs_json);
+    const std::vector<Figure> figures = plan_figures(builtin_model(), key, inputs, std::nullopt, std::nullopt,
+                                                     std::nullopt, std::nullopt, [] { return MonoInstant{}; });
+    for (const Figure& f : figures) {
+        for (const std::string& fault : figtest::page_text_faults(f.svg)) {
+            ADD_FAILURE() << key << " " << inputs_json << " " << f.slug << ": " << fault;
+        }
+    }
+    return figures.size();
+}
+
+TEST(ModelFigures, EveryStoredSolvedFormGivesReadablePages) {
+    size_t forms = 0;
+    size_t pages = 0;
+    for (const auto& [key, inputs] : stored_solved_forms()) {
+        for (const JsonValue& form : inputs) {
+            ++forms;
+            pages += check_request_pages(key, json_write(form));
+        }
+    }
+    std::printf("stored SOLVED forms: %zu, pages: %zu\n", forms, pages);
+    EXPECT_GE(forms, 160u);
+    EXPECT_GE(pages, 300u);
+}
+
+// A number as text that reads back as the same double.
+std::string round_trip(double x) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.17g", x);
+    return out;
+}
+
+// A random valid-looking request from a stored form: every number scaled by
+// a factor of its own (1/4..4, or 1e-6..1e6 when `extreme`), whole numbers
+// rounded after a mild scaling, each list of a random length (1..16, within
+// the input's own limit) of scaled entries of the stored list, a random
+// choice word. The inputs as a JSON object text.
+std::string generated_inputs(const Procedure& p, const JsonValue& form, bool extreme, std::mt19937_64& rng) {
+    auto factor = [&](bool mild) {
+        const double span = mild || !extreme ? std::log(4.0) : std::log(1e6);
+        return std::exp(std::uniform_real_distribution<double>(-span, span)(rng));
+    };
+    std::string json = "{";
+    for (const JsonMember& m : form.members) {
+        const InputSpec* spec = nullptr;
+        for (const InputSpec& s : p.inputs) {
+            if (s.symbol == m.key) spec = &s;
+        }
+        if (json.size() > 1) json += ", ";
+        json_quote_to(json, m.key);
+        json += ": ";
+        if (spec && !spec->choices.empty()) {
+            json_quote_to(json, spec->choices[std::uniform_int_distribution<size_t>(0, spec->choices.size() - 1)(rng)]);
+            continue;
+        }
+        const std::string text = m.value.is_string() ? m.value.text : json_write(m.value);
+        const bool integer = spec && spec->type == "integer";
+        if (!text.empty() && text.front() == '[') {
+            const auto parsed = json_parse(text);
+            std::vector<double> entries;
+            if (parsed.ok()) {
+                for (const JsonValue& v : parsed.value().items) {
+                    if (std::optional<double> x = json_number_value(v)) entries.push_back(*x);
+                }
+            }
+            if (entries.empty()) {
+                json += json_write(m.value);
+                continue;
+            }
+            const uint64_t most = std::min<uint64_t>(16, spec && spec->max_length ? *spec->max_length : 16);
+            const size_t n = std::uniform_int_distribution<size_t>(1, std::max<uint64_t>(most, 1))(rng);
+            std::string list = "[";
+            for (size_t i = 0; i < n; ++i) {
+                const double x = entries[std::uniform_int_distribution<size_t>(0, entries.size() - 1)(rng)];
+                list += (i ? ", " : "") + round_trip(x * factor(false));
+            }
+            list += "]";
+            if (m.value.is_string()) {
+                json_quote_to(json, list);
+            } else {
+                json += list;
+            }
+            continue;
+        }
+        // A number, alone or before its unit.
+        const char* start = text.c_str();
+        char* end = nullptr;
+        const double x = std::strtod(start, &end);
+        if (end == start) {
+            json += json_write(m.value);
+            continue;
+        }
+        const double scaled = integer ? std::round(x * factor(true)) : x * factor(false);
+        const std::string number = integer ? std::to_string(static_cast<long long>(scaled)) : round_trip(scaled);
+        if (m.value.is_string()) {
+            json_quote_to(json, number + std::string(end));
+        } else {
+            json += number;
+        }
+    }
+    return json + "}";
+}
+
+// QV_FIGURE_SWEEP requests per capability (24 when unset), from the seed
+// QV_FIGURE_SWEEP_SEED (1 when unset): even ones scaled mildly, odd ones
+// by up to a million either way; refused requests are passed over.
+TEST(ModelFigures, GeneratedRequestsGiveReadablePages) {
+    auto env = [](const char* name, uint64_t fallback) {
+        const char* v = std::getenv(name);
+        return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+    };
+    const uint64_t per_capability = env("QV_FIGURE_SWEEP", 24);
+    const uint64_t seed = env("QV_FIGURE_SWEEP_SEED", 1);
+    const Model& model = builtin_model();
+    const auto forms = stored_solved_forms();
+    size_t solved = 0;
+    size_t pages = 0;
+    for (const Procedure& p : model.procedures) {
+        auto it = forms.find(p.key);
+        ASSERT_NE(it, forms.end()) << p.key;
+        std::mt19937_64 rng(seed * 1000003u + std::hash<std::string>{}(p.key));
+        for (uint64_t k = 0; k < per_capability; ++k) {
+            const JsonValue& form = it->second[std::uniform_int_distribution<size_t>(0, it->second.size() - 1)(rng)];
+            const std::string inputs = generated_inputs(p, form, k % 2 == 1, rng);
+            const std::vector<InputEntry> entries = request_inputs_of(inputs);
+            if (solve(model, p.key, entries, std::nullopt).outcome != "SOLVED") continue;
+            ++solved;
+            pages += check_request_pages(p.key, inputs);
+        }
+    }
+    std::printf("generated requests solved: %zu, pages: %zu\n", solved, pages);
+    EXPECT_GE(solved, model.procedures.size() * per_capability / 4);
 }
 
 // The kind of a figure, read from its title.

@@ -1,14 +1,23 @@
 // A figure page read as its reader sees it: where every text is drawn and
-// how far it reaches, the tick labels of each axis, and every coordinate.
-// The figure tests of the engine and of the built-in model check pages with
-// it; link the test with libxml2.
+// how far it reaches, what is drawn beneath it, the tick labels of each
+// axis, the swatches of its legends and every coordinate. The figure tests
+// of the engine and of the built-in model check pages with it; link the
+// test with libxml2.
+//
+// Texts are measured with the DejaVu advance widths the figures use
+// (`text_width`), from the baseline 0.76 em up and 0.24 em down; colours
+// come from the page's own style sheet, drawn on the figure card of the
+// light theme (#ffffff) and of the dark one (#1d1c25, with the desktop's
+// grey swaps).
 //
 // Contents:
-//   PageText, page_texts             - the texts of a page with their extents
-//   finite_number, coordinate_fault  - coordinates that are numbers
-//   page_text_faults                 - text past the page, a cut parenthesis,
-//                                      a repeated tick label, a coordinate
-//                                      that is not a finite number
+//   PageText, PageShape, PageScan, scan_page - the texts and filled shapes of a page
+//   page_texts                               - the texts of a page with their extents
+//   finite_number, coordinate_fault          - coordinates that are numbers
+//   significant_digits                       - the digits a number text shows
+//   Rgba, read_colour, contrast_ratio        - colours as the reader sees them
+//   page_text_faults                         - everything that keeps a page from
+//                                              being read (see there)
 #pragma once
 
 #include "figures_svg.hpp"
@@ -18,10 +27,12 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +40,42 @@
 namespace qv::figtest {
 
 // One text element: its class, its characters, the box it covers on the page
-// (from the advance widths of its face, the cap height above and the
-// descent below its baseline) and, for a tick label, its axis ('x' or 'y').
+// (from the advance widths of its face, 0.76 em above and 0.24 em below its
+// baseline, turned as its transform turns it), its fill colour as written,
+// its place in drawing order and, for a tick label, its axis ('x' or 'y').
 struct PageText {
     std::string cls;
     std::string text;
     double left = 0, right = 0, top = 0, bottom = 0;
     char axis = 0;
+    std::string fill;
+    double opacity = 1;
+    size_t order = 0;
+};
+
+// One filled rectangle or circle: its box, the circle's centre and radius,
+// its fill colour and opacity, its place in drawing order, and whether it is
+// a legend swatch (a small rectangle with a legend text just to its right).
+struct PageShape {
+    std::string cls;
+    bool circle = false;
+    double left = 0, right = 0, top = 0, bottom = 0;
+    double cx = 0, cy = 0, r = 0;
+    std::string fill;
+    double opacity = 1;
+    size_t order = 0;
+    bool swatch = false;
+    std::string legend;  // the swatch's text
+};
+
+// The lines of unfilled frames (class qvp-f rectangles): x1, y1, x2, y2.
+using FrameEdge = std::array<double, 4>;
+
+struct PageScan {
+    std::vector<PageText> texts;
+    std::vector<PageShape> shapes;
+    std::vector<FrameEdge> frame_edges;
+    std::vector<std::string> faults;  // coordinates that are not numbers, XML that does not read
 };
 
 inline bool finite_number(std::string_view text) {
@@ -75,6 +115,70 @@ inline std::string coordinate_fault(std::string_view name, std::string_view valu
     return "";
 }
 
+// The significant digits a number text shows: "1.00000015" 9, "1.2e+07" 2,
+// "-0.0001305" 4, "120000" 2, "0" 1; nothing for a text that is not a
+// finite number.
+inline std::optional<int> significant_digits(std::string_view text) {
+    if (!finite_number(text)) return std::nullopt;
+    std::string_view mantissa = text.substr(0, std::min(text.find_first_of("eE"), text.size()));
+    if (!mantissa.empty() && mantissa.front() == '-') mantissa.remove_prefix(1);
+    const bool point = mantissa.find('.') != std::string_view::npos;
+    std::string digits;
+    for (char c : mantissa) {
+        if (c != '.') digits.push_back(c);
+    }
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return 1;
+    digits.erase(0, first);
+    if (!point) digits.erase(digits.find_last_not_of('0') + 1);
+    return static_cast<int>(digits.size());
+}
+
+// A colour with straight channels 0..255 and alpha 0..1.
+struct Rgba {
+    double r = 0, g = 0, b = 0, a = 1;
+};
+
+// "#rgb", "#rrggbb", "#rrggbbaa", "white", "black"; nothing for "none" and
+// anything else.
+inline std::optional<Rgba> read_colour(std::string_view text) {
+    if (text == "white") return Rgba{255, 255, 255, 1};
+    if (text == "black") return Rgba{0, 0, 0, 1};
+    if (text.empty() || text.front() != '#') return std::nullopt;
+    std::string hex(text.substr(1));
+    if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+    if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
+    auto byte = [&](size_t at) {
+        unsigned v = 0;
+        auto [p, ec] = std::from_chars(hex.data() + at, hex.data() + at + 2, v, 16);
+        return ec == std::errc() && p == hex.data() + at + 2 ? static_cast<int>(v) : -1;
+    };
+    Rgba c{static_cast<double>(byte(0)), static_cast<double>(byte(2)), static_cast<double>(byte(4)),
+           hex.size() == 8 ? byte(6) / 255.0 : 1.0};
+    if (c.r < 0 || c.g < 0 || c.b < 0 || c.a < 0) return std::nullopt;
+    return c;
+}
+
+// `top` drawn over the opaque colour `under`.
+inline Rgba over(const Rgba& top, const Rgba& under) {
+    auto mix = [&](double t, double u) { return t * top.a + u * (1 - top.a); };
+    return Rgba{mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b), 1};
+}
+
+// The contrast of two opaque colours as readers of text measure it: (L1 +
+// 0.05) / (L2 + 0.05) of their relative luminances, the lighter over the darker.
+inline double contrast_ratio(const Rgba& a, const Rgba& b) {
+    auto luminance = [](const Rgba& c) {
+        auto channel = [](double v) {
+            v /= 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 namespace page_check_detail {
 
 inline void swallow(void*, const char*, ...) {}
@@ -86,119 +190,394 @@ inline std::string attribute(xmlNodePtr node, const char* name) {
     return out;
 }
 
-inline double number_or(const std::string& text, double fallback) {
+inline double number_or(std::string_view text, double fallback) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     double x = fallback;
     std::from_chars(text.data(), text.data() + text.size(), x);
     return x;
 }
 
-// The face and size of a class as the style sheet gives them; `size` 0 when
-// the sheet sets none (the element's own font-size, else the page's 12, applies).
-struct ClassFont {
-    FigureFace face = FigureFace::Sans;
-    double size = 0;
-    bool tick = false;  // measured in DejaVu Sans as well: the wider counts
+inline std::string trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t' || s.back() == ';')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+// Declarations "a:b;c:d" into `into`, later ones winning.
+using Style = std::map<std::string, std::string, std::less<>>;
+
+inline void read_declarations(std::string_view text, Style& into) {
+    while (!text.empty()) {
+        const size_t semi = std::min(text.find(';'), text.size());
+        const std::string_view decl = text.substr(0, semi);
+        const size_t colon = decl.find(':');
+        if (colon != std::string_view::npos) into[trimmed(decl.substr(0, colon))] = trimmed(decl.substr(colon + 1));
+        text = semi < text.size() ? text.substr(semi + 1) : std::string_view();
+    }
+}
+
+// The page's style sheet by class: ".a,.b{...}" rules, later rules winning.
+inline std::map<std::string, Style, std::less<>> read_sheet(std::string_view sheet) {
+    std::map<std::string, Style, std::less<>> out;
+    size_t i = 0;
+    while (i < sheet.size()) {
+        const size_t open = sheet.find('{', i);
+        const size_t close = sheet.find('}', open);
+        if (open == std::string_view::npos || close == std::string_view::npos) break;
+        std::string_view selectors = sheet.substr(i, open - i);
+        const std::string_view body = sheet.substr(open + 1, close - open - 1);
+        while (!selectors.empty()) {
+            const size_t comma = std::min(selectors.find(','), selectors.size());
+            std::string selector = trimmed(selectors.substr(0, comma));
+            if (!selector.empty() && selector.front() == '.') read_declarations(body, out[selector.substr(1)]);
+            selectors = comma < selectors.size() ? selectors.substr(comma + 1) : std::string_view();
+        }
+        i = close + 1;
+    }
+    return out;
+}
+
+// A 2-D affine map: page = (a c e; b d f) · local.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    Affine then(const Affine& inner) const {
+        return Affine{a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+                      b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
+    }
+    std::pair<double, double> at(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
 };
 
-inline ClassFont class_font(std::string_view cls) {
-    static const std::map<std::string, ClassFont, std::less<>> kFonts = {
-        {"qvp-t", {FigureFace::Mono, 14, true}},  {"qvp-l", {FigureFace::Bold, 15}},
-        {"qvp-mt", {FigureFace::Mono, 15}},       {"qvp-bt", {FigureFace::Bold, 13}},
-        {"qvp-lt", {FigureFace::Sans, 13}},       {"qvp-vt", {FigureFace::Mono, 13}},
-        {"qvp-ht", {FigureFace::Mono, 0}},
-    };
-    auto it = kFonts.find(cls);
-    return it == kFonts.end() ? ClassFont{} : it->second;
+// The transform attribute as one map: translate, rotate (about a point),
+// scale and matrix, applied right to left.
+inline Affine read_transform(std::string_view text) {
+    Affine m;
+    while (true) {
+        const size_t open = text.find('(');
+        const size_t close = text.find(')', open);
+        if (open == std::string_view::npos || close == std::string_view::npos) break;
+        const std::string name = trimmed(text.substr(0, open));
+        std::vector<double> args;
+        std::string list(text.substr(open + 1, close - open - 1));
+        for (char& ch : list) ch = ch == ',' ? ' ' : ch;
+        size_t at = 0;
+        while (at < list.size()) {
+            while (at < list.size() && list[at] == ' ') ++at;
+            if (at >= list.size()) break;
+            double v = 0;
+            auto [p, ec] = std::from_chars(list.data() + at, list.data() + list.size(), v);
+            if (ec != std::errc()) break;
+            args.push_back(v);
+            at = static_cast<size_t>(p - list.data());
+        }
+        auto arg = [&](size_t k, double fallback) { return k < args.size() ? args[k] : fallback; };
+        Affine step;
+        if (name == "translate") {
+            step.e = arg(0, 0);
+            step.f = arg(1, 0);
+        } else if (name == "scale") {
+            step.a = arg(0, 1);
+            step.d = arg(1, step.a);
+        } else if (name == "rotate") {
+            const double t = arg(0, 0) * M_PI / 180.0;
+            const double cx = arg(1, 0), cy = arg(2, 0);
+            Affine turn{std::cos(t), std::sin(t), -std::sin(t), std::cos(t), 0, 0};
+            step = Affine{1, 0, 0, 1, cx, cy}.then(turn).then(Affine{1, 0, 0, 1, -cx, -cy});
+        } else if (name == "matrix" && args.size() == 6) {
+            step = Affine{args[0], args[1], args[2], args[3], args[4], args[5]};
+        }
+        m = m.then(step);
+        text = text.substr(close + 1);
+    }
+    return m;
 }
 
-inline xmlNodePtr previous_element(xmlNodePtr node) {
-    for (xmlNodePtr p = node->prev; p; p = p->prev) {
-        if (p->type == XML_ELEMENT_NODE) return p;
+// The page box of a local box under a map.
+inline std::array<double, 4> mapped_box(const Affine& m, double l, double r, double t, double b) {
+    std::array<double, 4> out = {1e300, -1e300, 1e300, -1e300};
+    for (auto [x, y] : {std::pair{l, t}, std::pair{r, t}, std::pair{l, b}, std::pair{r, b}}) {
+        auto [px, py] = m.at(x, y);
+        out[0] = std::min(out[0], px);
+        out[1] = std::max(out[1], px);
+        out[2] = std::min(out[2], py);
+        out[3] = std::max(out[3], py);
     }
-    return nullptr;
+    return out;
 }
+
+// What an element inherits from its ancestors.
+struct Inherited {
+    Style style;  // inherited properties: fill, font-*, text-anchor
+    Affine map;
+    double opacity = 1;
+};
+
+inline constexpr std::string_view kInheritedProperties[] = {"fill",        "fill-opacity", "font-family",
+                                                            "font-size",   "font-weight",  "text-anchor"};
 
 }  // namespace page_check_detail
 
-// Every text element of the page in document order; empty when the page is
-// not well-formed. `faults` (optional) gets each coordinate fault.
-inline std::vector<PageText> page_texts(const std::string& svg, std::vector<std::string>* faults = nullptr) {
+// The texts and filled shapes of the page in drawing order; empty with a
+// fault when the page is not well-formed.
+inline PageScan scan_page(const std::string& svg) {
     using namespace page_check_detail;
-    std::vector<PageText> out;
+    PageScan scan;
     xmlSetGenericErrorFunc(nullptr, swallow);
     xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "figure.svg", "UTF-8",
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc == nullptr) {
-        if (faults) faults->push_back("not well-formed XML");
-        return out;
+        scan.faults.push_back("not well-formed XML");
+        return scan;
     }
-    std::vector<xmlNodePtr> stack = {xmlDocGetRootElement(doc)};
-    std::vector<xmlNodePtr> texts;
+    std::map<std::string, Style, std::less<>> sheet;
+    std::vector<std::pair<xmlNodePtr, Inherited>> stack = {{xmlDocGetRootElement(doc), Inherited{}}};
+    stack.back().second.style["fill"] = "black";
+    stack.back().second.style["font-size"] = "12";
+    size_t order = 0;
     while (!stack.empty()) {
-        xmlNodePtr node = stack.back();
+        auto [node, inherited] = std::move(stack.back());
         stack.pop_back();
-        // Children pushed last to first, so that texts come in page order.
+        const std::string name = reinterpret_cast<const char*>(node->name);
+        for (xmlAttrPtr a = node->properties; a; a = a->next) {
+            const std::string value = attribute(node, reinterpret_cast<const char*>(a->name));
+            std::string fault = coordinate_fault(reinterpret_cast<const char*>(a->name), value);
+            if (!fault.empty()) scan.faults.push_back(fault);
+        }
+        if (name == "style") {
+            xmlChar* content = xmlNodeGetContent(node);
+            sheet = read_sheet(content ? reinterpret_cast<const char*>(content) : "");
+            xmlFree(content);
+            continue;
+        }
+        if (name == "clipPath" || name == "defs" || name == "title" || name == "desc") continue;
+        // The element's own style: presentation attributes, then its class's
+        // rules, then its style attribute.
+        Style own;
+        for (std::string_view property : {"fill", "fill-opacity", "opacity", "font-family", "font-size",
+                                          "font-weight", "text-anchor"}) {
+            std::string v = attribute(node, std::string(property).c_str());
+            if (!v.empty()) own[std::string(property)] = v;
+        }
+        const std::string cls = attribute(node, "class");
+        for (size_t at = 0; at < cls.size();) {
+            const size_t end = std::min(cls.find(' ', at), cls.size());
+            auto rule = sheet.find(std::string_view(cls).substr(at, end - at));
+            if (rule != sheet.end()) {
+                for (const auto& [k, v] : rule->second) own[k] = v;
+            }
+            at = end + 1;
+        }
+        read_declarations(attribute(node, "style"), own);
+        Inherited here = inherited;
+        for (const auto& [k, v] : own) {
+            if (std::find(std::begin(kInheritedProperties), std::end(kInheritedProperties), k) !=
+                std::end(kInheritedProperties)) {
+                here.style[k] = v;
+            }
+        }
+        here.opacity *= own.count("opacity") ? number_or(own["opacity"], 1) : 1.0;
+        if (std::string t = attribute(node, "transform"); !t.empty()) here.map = here.map.then(read_transform(t));
+        auto property = [&](std::string_view k) {
+            auto it = here.style.find(k);
+            return it == here.style.end() ? std::string() : it->second;
+        };
+        const double fill_opacity = property("fill-opacity").empty() ? 1.0 : number_or(property("fill-opacity"), 1);
+
+        if (name == "text") {
+            PageText t;
+            t.cls = cls;
+            xmlChar* content = xmlNodeGetContent(node);
+            t.text = content ? reinterpret_cast<const char*>(content) : "";
+            xmlFree(content);
+            const double size = number_or(property("font-size"), 12.0);
+            const std::string family = property("font-family");
+            const std::string weight = property("font-weight");
+            const bool mono = family.find("mono") != std::string::npos;
+            const bool bold = weight == "bold" || number_or(weight, 400) >= 600;
+            double width = text_width(t.text, mono ? FigureFace::Mono : bold ? FigureFace::Bold : FigureFace::Sans, size);
+            // Tick labels must fit when a reader without a monospace face
+            // shows them in DejaVu Sans, which is wider for digits.
+            if (mono && cls == "qvp-t") width = std::max(width, text_width(t.text, FigureFace::Sans, size));
+            const std::string anchor = property("text-anchor");
+            const double shift = anchor == "middle" ? width / 2.0 : anchor == "end" ? width : 0.0;
+            const double x = number_or(attribute(node, "x"), 0.0);
+            const double y = number_or(attribute(node, "y"), 0.0);
+            const auto box = mapped_box(here.map, x - shift, x - shift + width, y - 0.76 * size, y + 0.24 * size);
+            t.left = box[0];
+            t.right = box[1];
+            t.top = box[2];
+            t.bottom = box[3];
+            t.fill = property("fill");
+            t.opacity = here.opacity * fill_opacity;
+            t.order = order++;
+            xmlNodePtr before = nullptr;
+            for (xmlNodePtr p = node->prev; p && !before; p = p->prev) {
+                if (p->type == XML_ELEMENT_NODE) before = p;
+            }
+            if (cls == "qvp-t" && before && attribute(before, "class") == "qvp-g") {
+                t.axis = attribute(before, "x1") == attribute(before, "x2") ? 'x' : 'y';
+            }
+            scan.texts.push_back(std::move(t));
+            continue;
+        }
+        if (name == "rect" || name == "circle") {
+            PageShape s;
+            s.cls = cls;
+            s.circle = name == "circle";
+            if (s.circle) {
+                auto [cx, cy] = here.map.at(number_or(attribute(node, "cx"), 0), number_or(attribute(node, "cy"), 0));
+                s.cx = cx;
+                s.cy = cy;
+                s.r = number_or(attribute(node, "r"), 0) * std::sqrt(std::abs(here.map.a * here.map.d - here.map.b * here.map.c));
+                s.left = cx - s.r;
+                s.right = cx + s.r;
+                s.top = cy - s.r;
+                s.bottom = cy + s.r;
+            } else {
+                const double x = number_or(attribute(node, "x"), 0), y = number_or(attribute(node, "y"), 0);
+                const auto box = mapped_box(here.map, x, x + number_or(attribute(node, "width"), 0), y,
+                                            y + number_or(attribute(node, "height"), 0));
+                s.left = box[0];
+                s.right = box[1];
+                s.top = box[2];
+                s.bottom = box[3];
+            }
+            s.fill = property("fill");
+            s.opacity = here.opacity * fill_opacity;
+            s.order = order++;
+            if (!s.circle && cls == "qvp-f") {
+                scan.frame_edges.push_back({s.left, s.top, s.right, s.top});
+                scan.frame_edges.push_back({s.left, s.bottom, s.right, s.bottom});
+                scan.frame_edges.push_back({s.left, s.top, s.left, s.bottom});
+                scan.frame_edges.push_back({s.right, s.top, s.right, s.bottom});
+            }
+            if (read_colour(s.fill)) scan.shapes.push_back(std::move(s));
+            continue;
+        }
+        // Children pushed last to first, so that they come in page order.
         std::vector<xmlNodePtr> children;
         for (xmlNodePtr c = node->children; c; c = c->next) {
             if (c->type == XML_ELEMENT_NODE) children.push_back(c);
         }
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-        for (xmlAttrPtr a = node->properties; a && faults; a = a->next) {
-            const std::string value = attribute(node, reinterpret_cast<const char*>(a->name));
-            std::string fault = coordinate_fault(reinterpret_cast<const char*>(a->name), value);
-            if (!fault.empty()) faults->push_back(fault);
-        }
-        if (std::string_view(reinterpret_cast<const char*>(node->name)) == "text") texts.push_back(node);
-    }
-    for (xmlNodePtr node : texts) {
-        PageText t;
-        t.cls = attribute(node, "class");
-        xmlChar* content = xmlNodeGetContent(node);
-        t.text = content ? reinterpret_cast<const char*>(content) : "";
-        xmlFree(content);
-        ClassFont font = class_font(t.cls);
-        const double size = font.size > 0 ? font.size : number_or(attribute(node, "font-size"), 12.0);
-        double width = text_width(t.text, font.face, size);
-        if (font.tick) width = std::max(width, text_width(t.text, FigureFace::Sans, size));
-        const std::string anchor = attribute(node, "text-anchor");
-        const double shift = anchor == "middle" ? width / 2.0 : anchor == "end" ? width : 0.0;
-        const double above = 0.73 * size;
-        const double below = 0.24 * size;
-        const std::string transform = attribute(node, "transform");
-        if (transform.empty()) {
-            const double x = number_or(attribute(node, "x"), 0.0);
-            const double y = number_or(attribute(node, "y"), 0.0);
-            t.left = x - shift;
-            t.right = x - shift + width;
-            t.top = y - above;
-            t.bottom = y + below;
-        } else {
-            // "translate(X,Y) rotate(-90)": the text runs up the page from (X, Y).
-            double x = 0;
-            double y = 0;
-            std::sscanf(transform.c_str(), "translate(%lf,%lf)", &x, &y);
-            t.left = x - above;
-            t.right = x + below;
-            t.top = y + shift - width;
-            t.bottom = y + shift;
-        }
-        xmlNodePtr before = previous_element(node);
-        if (t.cls == "qvp-t" && before && attribute(before, "class") == "qvp-g") {
-            t.axis = attribute(before, "x1") == attribute(before, "x2") ? 'x' : 'y';
-        }
-        out.push_back(std::move(t));
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, here});
     }
     xmlFreeDoc(doc);
+    // A legend swatch: a small filled rectangle of a bar or shading class
+    // with a legend text starting just to its right on its row.
+    for (PageShape& s : scan.shapes) {
+        if (s.circle || s.right - s.left > 20 || s.bottom - s.top > 20) continue;
+        if (s.cls.rfind("qvp-b", 0) != 0 && s.cls.rfind("qvp-s", 0) != 0) continue;
+        for (const PageText& t : scan.texts) {
+            if (t.cls == "qvp-lt" && t.left >= s.right && t.left <= s.right + 12 && t.top < s.bottom &&
+                t.bottom > s.top) {
+                s.swatch = true;
+                s.legend = t.text;
+            }
+        }
+    }
+    return scan;
+}
+
+// Every text element of the page in document order; empty when the page is
+// not well-formed. `faults` (optional) gets each coordinate fault.
+inline std::vector<PageText> page_texts(const std::string& svg, std::vector<std::string>* faults = nullptr) {
+    PageScan scan = scan_page(svg);
+    if (faults) faults->insert(faults->end(), scan.faults.begin(), scan.faults.end());
+    return std::move(scan.texts);
+}
+
+namespace page_check_detail {
+
+// The figure card's colour and the desktop's grey swaps of the dark theme.
+struct Theme {
+    const char* name;
+    Rgba card;
+    bool dark;
+};
+
+inline constexpr Theme kThemes[] = {{"light", {255, 255, 255, 1}, false}, {"dark", {0x1d, 0x1c, 0x25, 1}, true}};
+
+inline std::optional<Rgba> themed_colour(std::string colour, const Theme& theme) {
+    for (char& c : colour) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (theme.dark) {
+        static constexpr std::pair<std::string_view, std::string_view> kSwaps[] = {
+            {"#85828f", "#b4b1bf"}, {"#7f7c8a", "#b9b6c4"}, {"#8a8794", "#a19eac"}};
+        for (auto [from, to] : kSwaps) {
+            if (colour.rfind(from, 0) == 0) colour = std::string(to) + colour.substr(from.size());
+        }
+    }
+    return read_colour(colour);
+}
+
+inline bool same_colour(const Rgba& a, const Rgba& b) {
+    return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+}
+
+inline bool covers(const PageShape& s, double x, double y) {
+    if (s.circle) return (x - s.cx) * (x - s.cx) + (y - s.cy) * (y - s.cy) <= s.r * s.r;
+    return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
+}
+
+// What shows at (x, y) of the shapes drawn before `order`, over the card;
+// `cover` gets how much of it the shapes decide (their combined alpha).
+inline Rgba colour_at(const std::vector<PageShape>& shapes, size_t order, double x, double y, const Theme& theme,
+                      double* cover = nullptr) {
+    Rgba out = theme.card;
+    double clear = 1;
+    for (const PageShape& s : shapes) {
+        if (s.order >= order || !covers(s, x, y)) continue;
+        std::optional<Rgba> c = themed_colour(s.fill, theme);
+        if (!c) continue;
+        c->a *= s.opacity;
+        out = over(*c, out);
+        clear *= 1 - c->a;
+    }
+    if (cover) *cover = 1 - clear;
     return out;
 }
 
-// What keeps a page from being read: a text reaching past the 520 x 340
-// page, an axis label that leaves a parenthesis open (a cut unit), two equal
-// tick labels on one axis, a coordinate that is not a finite number. Empty
-// when nothing.
+inline std::string hex_of(const Rgba& c) {
+    char out[8];
+    std::snprintf(out, sizeof out, "#%02x%02x%02x", static_cast<int>(std::lround(c.r)),
+                  static_cast<int>(std::lround(c.g)), static_cast<int>(std::lround(c.b)));
+    return out;
+}
+
+inline std::string quoted(const PageText& t) {
+    char box[96];
+    std::snprintf(box, sizeof box, " [%.1f..%.1f, %.1f..%.1f]", t.left, t.right, t.top, t.bottom);
+    return t.cls + " '" + t.text + "'" + box;
+}
+
+// How far apart two boxes are across and down (negative: they overlap).
+inline std::pair<double, double> gaps(double l1, double r1, double t1, double b1, double l2, double r2, double t2,
+                                      double b2) {
+    return {std::max(l1, l2) - std::min(r1, r2), std::max(t1, t2) - std::min(b1, b2)};
+}
+
+}  // namespace page_check_detail
+
+// What keeps a page from being read, each as one line naming the texts:
+// - a text reaching past the 520 x 340 page;
+// - an axis label that leaves a parenthesis open (a cut unit);
+// - two equal tick labels on one axis, a tick label showing more than 8
+//   significant digits;
+// - two texts whose boxes overlap or come within 1 px of each other, or
+//   within 2 px for neighbouring tick labels of one axis;
+// - a text over a legend swatch or right up against one, a text run across
+//   the line of a frame;
+// - a text whose contrast with what is drawn beneath it is below 4.5:1 in
+//   either theme, where the page's own shapes decide at least half of that
+//   background and make it other than the card (text on the card keeps the
+//   colours the desktop gives the card's texts);
+// - a legend swatch over a filled shape that shows through it, so that it
+//   is not drawn in its region's colour;
+// - a coordinate that is not a finite number.
+// Empty when nothing.
 inline std::vector<std::string> page_text_faults(const std::string& svg) {
-    std::vector<std::string> faults;
-    const std::vector<PageText> texts = page_texts(svg, &faults);
+    using namespace page_check_detail;
+    PageScan scan = scan_page(svg);
+    std::vector<std::string> faults = std::move(scan.faults);
+    const std::vector<PageText>& texts = scan.texts;
     std::map<char, std::vector<std::string>> ticks;
     for (const PageText& t : texts) {
         constexpr double kSlack = 1e-9;
@@ -218,6 +597,106 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
                 faults.push_back(std::string("repeated tick label on the ") + t.axis + " axis: " + t.text);
             }
             seen.push_back(t.text);
+            if (std::optional<int> digits = significant_digits(t.text); digits && *digits > 8) {
+                faults.push_back(std::string("tick label of ") + std::to_string(*digits) + " significant digits on the " +
+                                 t.axis + " axis: " + t.text);
+            }
+        }
+    }
+    auto blank = [](const std::string& s) { return s.find_first_not_of(" \t\n") == std::string::npos; };
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const PageText& a = texts[i];
+        if (blank(a.text)) continue;
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const PageText& b = texts[j];
+            if (blank(b.text)) continue;
+            const bool same_axis = a.axis && a.axis == b.axis;
+            const double room = same_axis ? 2.0 : 1.0;
+            auto [across, down] = gaps(a.left, a.right, a.top, a.bottom, b.left, b.right, b.top, b.bottom);
+            if (across < room && down < room) {
+                faults.push_back(std::string(same_axis ? "tick labels closer than 2 px: " : "texts touch: ") +
+                                 quoted(a) + " and " + quoted(b));
+            }
+        }
+    }
+    for (const PageText& t : texts) {
+        if (blank(t.text)) continue;
+        for (const PageShape& s : scan.shapes) {
+            if (!s.swatch) continue;
+            auto [across, down] = gaps(t.left, t.right, t.top, t.bottom, s.left, s.right, s.top, s.bottom);
+            if (across < 1 && down < 1) {
+                faults.push_back("text against the swatch of legend entry '" + s.legend + "': " + quoted(t));
+            }
+        }
+        for (const FrameEdge& e : scan.frame_edges) {
+            const bool vertical = e[0] == e[2];
+            const bool crosses = vertical ? t.left < e[0] - 0.5 && t.right > e[0] + 0.5 && t.bottom > e[1] && t.top < e[3]
+                                          : t.top < e[1] - 0.5 && t.bottom > e[1] + 0.5 && t.right > e[0] && t.left < e[2];
+            if (crosses) {
+                char where[64];
+                std::snprintf(where, sizeof where, "%s line at %.1f", vertical ? "vertical" : "horizontal",
+                              vertical ? e[0] : e[1]);
+                faults.push_back(std::string("text across a frame's ") + where + ": " + quoted(t));
+                break;
+            }
+        }
+    }
+    // Contrast: at the middle of a text and halfway to each end.
+    for (const PageText& t : texts) {
+        if (blank(t.text)) continue;
+        const bool upright = t.right - t.left >= t.bottom - t.top;
+        const double mx = (t.left + t.right) / 2, my = (t.top + t.bottom) / 2;
+        const double qx = upright ? (t.right - t.left) / 4 : 0, qy = upright ? 0 : (t.bottom - t.top) / 4;
+        for (const Theme& theme : kThemes) {
+            std::optional<Rgba> ink = themed_colour(t.fill, theme);
+            if (!ink) continue;
+            double worst = 1e9;
+            Rgba worst_ground;
+            for (auto [x, y] : {std::pair{mx, my}, std::pair{mx - qx, my - qy}, std::pair{mx + qx, my + qy}}) {
+                double cover = 0;
+                const Rgba ground = colour_at(scan.shapes, t.order, x, y, theme, &cover);
+                if (cover < 0.5 || same_colour(ground, theme.card)) continue;
+                Rgba seen = *ink;
+                seen.a *= t.opacity;
+                const double ratio = contrast_ratio(over(seen, ground), ground);
+                if (ratio < worst) {
+                    worst = ratio;
+                    worst_ground = ground;
+                }
+            }
+            if (worst < 4.5) {
+                char what[128];
+                std::snprintf(what, sizeof what, "contrast %.2f:1 (%s theme, %s on %s): ", worst, theme.name,
+                              hex_of(*ink).c_str(), hex_of(worst_ground).c_str());
+                faults.push_back(what + quoted(t));
+            }
+        }
+    }
+    // A swatch must show its own colour: whatever is drawn beneath it must
+    // not show through, in either theme.
+    for (const PageShape& s : scan.shapes) {
+        if (!s.swatch) continue;
+        for (const Theme& theme : kThemes) {
+            std::optional<Rgba> own = themed_colour(s.fill, theme);
+            if (!own) continue;
+            own->a *= s.opacity;
+            const Rgba plain = over(*own, theme.card);
+            bool differs = false;
+            Rgba shown;
+            const double inset = 1.5;
+            for (auto [x, y] : {std::pair{(s.left + s.right) / 2, (s.top + s.bottom) / 2},
+                                std::pair{s.left + inset, s.top + inset}, std::pair{s.right - inset, s.top + inset},
+                                std::pair{s.left + inset, s.bottom - inset}, std::pair{s.right - inset, s.bottom - inset}}) {
+                const Rgba here = colour_at(scan.shapes, s.order + 1, x, y, theme);
+                if (!same_colour(here, plain)) {
+                    differs = true;
+                    shown = here;
+                }
+            }
+            if (differs) {
+                faults.push_back("legend swatch of '" + s.legend + "' shows " + hex_of(shown) + ", its region " +
+                                 hex_of(plain) + " (" + theme.name + " theme)");
+            }
         }
     }
     return faults;
