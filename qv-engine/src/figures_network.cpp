@@ -389,8 +389,15 @@ std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& 
         body += "/>";
         if (write_weights && e.weight) {
             const std::string weight = format_number(*e.weight, 4);
-            if (std::optional<PlacedText> p = space.try_at((x1 + x2) / 2.0 + 4.0, (y1 + y2) / 2.0 - 4.0,
-                                                           text_width(weight, FigureFace::Mono, kGraphTextSize))) {
+            // At the middle of the edge, else further along it, above or below.
+            const double width = text_width(weight, FigureFace::Mono, kGraphTextSize);
+            std::optional<PlacedText> p;
+            for (double t : {0.5, 0.35, 0.65, 0.25, 0.75}) {
+                for (double dy : {-4.0, 4.0 + kTextAbove}) {
+                    if (!p) p = space.try_at(x1 + t * (x2 - x1) + 4.0, y1 + t * (y2 - y1) + dy, width);
+                }
+            }
+            if (p) {
                 append_placed_text(body, "qvp-vt", weight, *p);
                 weights_drawn = true;
             }

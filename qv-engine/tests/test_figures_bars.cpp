@@ -55,18 +55,22 @@ TEST(BarChart, AxisWidthsAndValueLabels) {
     // All zeros: hairlines at the zero line of -1.12..1.12.
     const std::string zeros = draw_bars({"a", "b"}, {series_of({0, 0})}, {}, "", "", "");
     EXPECT_EQ(count_of(zeros, "y=\"161.0\" width=\"59.0\" height=\"0.5\""), 2u);
-    // A negative bar hangs from zero; its label sits 13 below it.
+    // A negative bar hangs from zero; its label sits 13 below it, or above
+    // the zero line when there it would cross the frame's bottom line.
     const std::string neg = draw_bars({"a", "b"}, {series_of({2, -1})}, {}, "", "", "");
-    EXPECT_NE(neg.find("height=\"69.6\"/><text class=\"qvp-bt\" x=\"402.0\" y=\"278.5\""), std::string::npos);
+    EXPECT_NE(neg.find("height=\"69.6\"/><text class=\"qvp-bt\" x=\"402.0\" y=\"191.8\""), std::string::npos);
+    const std::string neg3 = draw_bars({"a", "b"}, {series_of({2, -3})}, {}, "", "", "");
+    EXPECT_NE(neg3.find("<text class=\"qvp-bt\" x=\"402.0\" y=\"136.1\""), std::string::npos) << neg3;
     EXPECT_EQ(draw_bars({}, {series_of({1})}, {}, "", "", ""), "");
     EXPECT_EQ(draw_bars({"a"}, {BarSeries{"", {std::nullopt}}}, {}, "", "", ""), "");
 }
 
 TEST(BarChart, LabelsHighlightsAndLegend) {
-    // Twenty categories: every other one labelled, cut to 6 characters, no value labels.
+    // Twenty categories: cut to 6 characters, every third one labelled (the
+    // labels are wider than two slots), no value labels.
     std::vector<double> twenty(20, 1.0);
     const std::string many = draw_bars(names(20), {series_of(twenty)}, {}, "", "", "");
-    EXPECT_EQ(count_of(many, "class=\"qvp-t\" x=") - count_of(many, "text-anchor=\"end\""), 10u);
+    EXPECT_EQ(count_of(many, "class=\"qvp-t\" x=") - count_of(many, "text-anchor=\"end\""), 7u);
     EXPECT_NE(many.find(">cat...</text>"), std::string::npos);
     EXPECT_EQ(count_of(many, "qvp-bt"), 0u);
     // Highlight 2 of 5 with one series; ignored with two series.
@@ -103,12 +107,16 @@ TEST(ValueGrid, MatricesAndCells) {
     // 3 x 3: cells of 70 from x 202, values written with font size 14.
     const std::string g = draw_value_grid({{-2, 1, 0}, {1, 1, 1}, {std::nan(""), 1, 1}}, {"r1", "r2", "r3"},
                                           {"c1", "c2", "c3"}, "");
-    EXPECT_NE(g.find("<rect class=\"qvp-hn\" x=\"202.0\" y=\"52.0\" width=\"69.0\" height=\"69.0\" "
-                     "fill-opacity=\"0.90\"/><text class=\"qvp-ht\" x=\"237.0\" y=\"91.9\" text-anchor=\"middle\" "
-                     "font-size=\"14\">-2</text>"),
+    // A cell shaded at 0.5 or more keeps a clear plate around its value: the
+    // shade is drawn above, below, left and right of the text.
+    EXPECT_NE(g.find("<rect class=\"qvp-hn\" x=\"202.0\" y=\"52.0\" width=\"69.0\" height=\"27.3\" "
+                     "fill-opacity=\"0.90\"/><rect class=\"qvp-hn\" x=\"202.0\" y=\"97.3\" width=\"69.0\" "
+                     "height=\"23.7\" fill-opacity=\"0.90\"/><rect class=\"qvp-hn\" x=\"202.0\" y=\"79.3\" "
+                     "width=\"24.6\" height=\"18.0\" fill-opacity=\"0.90\"/><rect class=\"qvp-hn\" x=\"247.4\" "
+                     "y=\"79.3\" width=\"23.6\" height=\"18.0\" fill-opacity=\"0.90\"/><text class=\"qvp-ht\" "
+                     "x=\"237.0\" y=\"91.9\" text-anchor=\"middle\" font-size=\"14\">-2</text>"),
               std::string::npos);
-    EXPECT_NE(g.find("<rect class=\"qvp-hp\" x=\"272.0\" y=\"52.0\" width=\"69.0\" height=\"69.0\" fill-opacity=\"0.51\"/>"),
-              std::string::npos);
+    EXPECT_EQ(count_of(g, "fill-opacity=\"0.51\"/>"), 4u * 6u);
     EXPECT_NE(g.find("fill-opacity=\"0.12\"/>"), std::string::npos);
     EXPECT_NE(g.find("<rect class=\"qvp-f\" x=\"202.0\" y=\"192.0\" width=\"70.0\" height=\"70.0\"/>"),
               std::string::npos);

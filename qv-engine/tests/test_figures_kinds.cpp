@@ -263,9 +263,10 @@ TEST(ComplexRoots, MarksRangesAndTheUnitCircle) {
     const double px = plot_map(ax, -1);
     const double py1 = plot_map(ay, 2);
     const double py2 = plot_map(ay, -2);
+    // The upper label stands a pixel inside the frame's top line.
     EXPECT_TRUE(has(f->body, "<circle class=\"qvp-m\" cx=\"" + fixed1(px) + "\" cy=\"" + fixed1(py1) +
                                  "\" r=\"6\"/><text class=\"qvp-mt\" x=\"" + fixed1(px + 9) + "\" y=\"" +
-                                 fixed1(py1 - 8) + "\">z1 = -1 + 2i</text>"))
+                                 "56.4\">z1 = -1 + 2i</text>"))
         << f->body;
     EXPECT_TRUE(has(f->body, "y=\"" + fixed1(py2 + 8) + "\">z2 = -1 - 2i</text>"));
     EXPECT_EQ(fixed1(py1), "60.1");
@@ -346,9 +347,11 @@ TEST(NetworkGraph, TriangleWeightsAndTheCaption) {
                           "(B). Under each node: its degree.");
     EXPECT_TRUE(has(f->body, "<line class=\"qvp-k\" x1=\"300.0\" y1=\"56.0\" x2=\"418.0\" y2=\"219.5\"/>"));
     EXPECT_TRUE(has(f->body, "<line class=\"qvp-k\" x1=\"182.0\" y1=\"219.5\" x2=\"300.0\" y2=\"56.0\"/>"));
+    // The name stands beside its node, outward from the middle (here above
+    // it), off the node's fill; the value under the node.
     EXPECT_TRUE(has(f->body, "<circle class=\"qvp-d4\" cx=\"300.0\" cy=\"56.0\" r=\"13\"/><text class=\"qvp-bt\" "
-                             "x=\"300.0\" y=\"60.5\" text-anchor=\"middle\">A</text><text class=\"qvp-vt\" "
-                             "x=\"300.0\" y=\"84.0\" text-anchor=\"middle\">2</text>"));
+                             "x=\"300.0\" y=\"37.4\" text-anchor=\"middle\">A</text><text class=\"qvp-vt\" "
+                             "x=\"300.0\" y=\"84.0\" text-anchor=\"middle\">2</text>")) << f->body;
     EXPECT_TRUE(has(f->body, "<circle class=\"qvp-d\" cx=\"418.0\" cy=\"219.5\" r=\"13\"/>"));
 
     f = graph_of(R"({"E": "A-B 1, B-C 2, C-A 3"})");

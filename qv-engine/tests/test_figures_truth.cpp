@@ -89,7 +89,7 @@ TEST(TruthDrawing, RowsAndKarnaughMaps) {
     EXPECT_NE(rows.find("<text class=\"qvp-bt\" x=\"188.0\" y=\"141.3\" text-anchor=\"middle\" font-size=\"14\">a</text>"),
               std::string::npos);
     EXPECT_EQ(count_of(rows, "<rect class=\"qvp-b4\""), 2u);  // 0 and -0
-    EXPECT_EQ(count_of(rows, "<rect class=\"qvp-b\""), 1u);
+    EXPECT_EQ(count_of(rows, "<rect class=\"qvp-s\""), 1u);  // light shade: its text reads on it
     EXPECT_EQ(count_of(rows, ">-</text>"), 1u);
     EXPECT_NE(rows.find("<rect class=\"qvp-k\" x=\"150.0\" y=\"196.0\" width=\"220.0\" height=\"24.0\"/>"),
               std::string::npos);
@@ -108,7 +108,7 @@ TEST(TruthDrawing, RowsAndKarnaughMaps) {
     std::vector<std::optional<double>> values(32);
     values[11] = 7.0;
     const std::string map5 = draw_karnaugh_map({"a", "b", "c", "d", "e"}, values, 11, "");
-    EXPECT_NE(map5.find("<rect class=\"qvp-b\" x=\"215.0\" y=\"121.5\" width=\"45.5\" height=\"45.5\"/>"),
+    EXPECT_NE(map5.find("<rect class=\"qvp-s\" x=\"215.0\" y=\"121.5\" width=\"45.5\" height=\"45.5\"/>"),
               std::string::npos);
     EXPECT_NE(map5.find("<rect class=\"qvp-k\" x=\"213.0\" y=\"119.5\" width=\"49.5\" height=\"49.5\"/>"),
               std::string::npos);
