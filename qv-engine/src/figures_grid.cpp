@@ -93,6 +93,19 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
     append_fixed0(size_text, fs);
     const double value_size = std::stod(size_text);
     const bool write_values = r * c <= 144;
+    // One size for every value: the grid's, or the largest at which each
+    // value that fits at all fits (a value may still need fewer digits).
+    double text_size = value_size;
+    if (write_values) {
+        for (const std::vector<double>& row : rows) {
+            for (double v : row) {
+                if (!std::isfinite(v)) continue;
+                if (std::optional<CellText> t = fit_cell_text(v, 3, FigureFace::Mono, value_size, e - 1.0, e - 1.0)) {
+                    text_size = std::min(text_size, t->size);
+                }
+            }
+        }
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {
             const double v = rows[i][j];
@@ -115,7 +128,7 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
             std::string opacity;
             append_fixed2(opacity, m > 0.0 ? 0.12 + 0.78 * std::fabs(v) / m : 0.12);
             std::optional<CellText> text;
-            if (write_values) text = fit_cell_text(v, 3, FigureFace::Mono, value_size, side, side);
+            if (write_values) text = fit_cell_text(v, 3, FigureFace::Mono, text_size, side, side);
             const double size = text ? text->size : value_size;
             const double tx = x + e / 2.0;
             const double ty = y + e / 2.0 + 0.35 * (size < value_size ? size : fs);
