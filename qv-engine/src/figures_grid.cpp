@@ -26,6 +26,17 @@ void append_fixed0(std::string& out, double x) {
     out.append(buf, r.ptr);
 }
 
+// Row and column labels (class qvp-lt, 13 pixels): the least distance
+// between the baselines of two row labels, and the least gap between two
+// column labels.
+constexpr double kLabelPitch = 14.0;
+constexpr double kLabelGap = 2.0;
+
+// The horizontal extent of a label.
+struct TextBox {
+    double left = 0, right = 0;
+};
+
 // A cell's shade from this opacity on hides a value written on it.
 constexpr double kDeepShade = 0.5;
 // The clear margin around a value on a deeply shaded cell.
@@ -161,7 +172,11 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
         }
     }
     const double lf = std::min(std::max(0.6 * e, 8.0), 12.0);
-    const uint64_t p = std::max<uint64_t>(1, ceil_div(r, 16));
+    // Every p-th row is labelled: one label per 16 rows at most, and apart
+    // by the height of a label (drawn at the style sheet's 13 pixels) and
+    // a pixel.
+    uint64_t p = std::max<uint64_t>(1, ceil_div(r, 16));
+    while (static_cast<double>(p) * e < kLabelPitch) ++p;
     for (uint64_t i = 0; i < row_labels.size(); i += p) {
         body += "<text class=\"qvp-lt\" x=\"";
         append_fixed1(body, x0 - 5.0);
@@ -174,11 +189,29 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
         body += xml_escape(fit_label(shorten_label(row_labels[i], 10), 10, FigureFace::Sans, 13.0, x0 - 5.0));
         body += "</text>";
     }
-    const uint64_t q = std::max<uint64_t>(1, ceil_div(c, 16));
+    uint64_t q = std::max<uint64_t>(1, ceil_div(c, 16));
     const double k = std::floor(e * static_cast<double>(q) / 7.5);
     const uint64_t limit = k < 3.0 ? 2 : static_cast<uint64_t>(std::min(k, 8.0));
+    // Every q-th column is labelled, from one label per 16 columns on, so
+    // that neighbouring labels stand apart.
+    std::vector<std::string> labels;
+    std::vector<TextBox> spans;
+    for (const std::string& text : column_labels) {
+        labels.push_back(shorten_left(text, limit));
+        const double width = text_width(labels.back(), FigureFace::Sans, 13.0);
+        const TextPlace at = centred_in_page((static_cast<double>(spans.size()) + 0.5) * e + x0, width);
+        const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;
+        spans.push_back(TextBox{left, left + width});
+    }
+    auto apart = [&](uint64_t step) {
+        for (uint64_t j = step; j < spans.size(); j += step) {
+            if (spans[j].left < spans[j - step].right + kLabelGap) return false;
+        }
+        return true;
+    };
+    while (q < spans.size() && !apart(q)) ++q;
     for (uint64_t j = 0; j < column_labels.size(); j += q) {
-        const std::string label = shorten_left(column_labels[j], limit);
+        const std::string& label = labels[j];
         const TextPlace at = centred_in_page((static_cast<double>(j) + 0.5) * e + x0,
                                              text_width(label, FigureFace::Sans, 13.0));
         body += "<text class=\"qvp-lt\" x=\"";

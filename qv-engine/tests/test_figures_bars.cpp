@@ -199,15 +199,22 @@ TEST(ValueGrid, ValuesFitTheirCellsAndReadOnDeepShades) {
     struct Case {
         const char* name;
         std::vector<std::vector<double>> rows;
-        std::vector<std::string> labels;
-        std::vector<std::string> shown;  // each drawn as a whole text
+        std::vector<std::string> labels;  // of the rows and of the columns, as many as each has
+        std::vector<std::string> shown;   // each drawn as a whole text
     };
+    // 16 rows of 40 columns: cells of 9.85, every second row labelled; long
+    // column labels thinned until they stand apart.
+    std::vector<std::vector<double>> wide(16, std::vector<double>(40, 1.0));
+    std::vector<std::string> many(40, "label");
     const std::vector<Case> cases = {
         {"6 x 6 near 1e15", big, labels, {">-1e+15</text>", ">7.01e+14</text>"}},
+        {"16 x 40 with labels", wide, many, {">label</text>"}},
         {"12 x 12 of fractions", small, {}, {">0.5</text>"}},
     };
     for (const Case& c : cases) {
-        const std::string body = draw_value_grid(c.rows, c.labels, c.labels, "");
+        const std::vector<std::string> row_labels(c.labels.begin(),
+                                                  c.labels.begin() + std::min(c.labels.size(), c.rows.size()));
+        const std::string body = draw_value_grid(c.rows, row_labels, c.labels, "");
         for (const std::string& fault : faults_of(body)) ADD_FAILURE() << c.name << ": " << fault;
         for (const std::string& text : c.shown) EXPECT_NE(body.find(text), std::string::npos) << c.name << ": " << text;
     }
