@@ -197,8 +197,8 @@ TEST(ModelFigures, EveryStoredSolvedFormGivesReadablePages) {
         }
     }
     std::printf("stored SOLVED forms: %zu, pages: %zu\n", forms, pages);
-    EXPECT_GE(forms, 160u);
-    EXPECT_GE(pages, 300u);
+    EXPECT_EQ(forms, 166u);
+    EXPECT_EQ(pages, 366u);
 }
 
 // A number as text that reads back as the same double.

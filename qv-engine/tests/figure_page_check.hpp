@@ -35,32 +35,39 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace qv::figtest {
 
 // One text element: its class, its characters, the box it covers on the page
 // (from the advance widths of its face, 0.76 em above and 0.24 em below its
-// baseline, turned as its transform turns it), its fill colour as written,
-// its place in drawing order and, for a tick label, its axis ('x' or 'y').
+// baseline, turned as its transform turns it), its font size, its fill
+// colour as written, its place in drawing order and, for a tick label, its
+// axis ('x' or 'y').
 struct PageText {
     std::string cls;
     std::string text;
     double left = 0, right = 0, top = 0, bottom = 0;
     char axis = 0;
+    double size = 12;
     std::string fill;
     double opacity = 1;
     size_t order = 0;
 };
 
-// One filled rectangle or circle: its box, the circle's centre and radius,
-// its fill colour and opacity, its place in drawing order, and whether it is
-// a legend swatch (a small rectangle with a legend text just to its right).
+// One filled rectangle, circle, path or polygon: its box, the circle's
+// centre and radius, the outlines of a path (corner points; a curve counts
+// by its end points) with its fill rule, its fill colour and opacity, its
+// place in drawing order, and whether it is a legend swatch (a small
+// rectangle with a legend text just to its right).
 struct PageShape {
     std::string cls;
     bool circle = false;
     double left = 0, right = 0, top = 0, bottom = 0;
     double cx = 0, cy = 0, r = 0;
+    std::vector<std::vector<std::pair<double, double>>> outlines;
+    bool evenodd = false;
     std::string fill;
     double opacity = 1;
     size_t order = 0;
@@ -198,9 +205,9 @@ inline double number_or(std::string_view text, double fallback) {
 }
 
 inline std::string trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\t' || s.back() == ';')) s.remove_suffix(1);
-    return std::string(s);
+    const size_t first = s.find_first_not_of(" \n\t");
+    if (first == std::string_view::npos) return "";
+    return std::string(s.substr(first, s.find_last_not_of(" \n\t;") + 1 - first));
 }
 
 // Declarations "a:b;c:d" into `into`, later ones winning.
@@ -241,7 +248,7 @@ inline std::map<std::string, Style, std::less<>> read_sheet(std::string_view she
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
     Affine then(const Affine& inner) const {
-        return Affine{a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+        return Affine{a * inner.a + c * inner.b, b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
                       b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
     }
     std::pair<double, double> at(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
@@ -304,15 +311,78 @@ inline std::array<double, 4> mapped_box(const Affine& m, double l, double r, dou
     return out;
 }
 
+// The outlines of path data: each subpath's corner points, absolute or
+// relative moves, lines (also horizontal and vertical) and the end points
+// of curves and arcs.
+inline std::vector<std::vector<std::pair<double, double>>> path_outlines(std::string_view d) {
+    std::vector<std::vector<std::pair<double, double>>> out;
+    std::vector<double> numbers;
+    char command = 0;
+    double x = 0, y = 0, sx = 0, sy = 0;
+    auto flush = [&]() {
+        const bool rel = command >= 'a' && command <= 'z';
+        const char c = static_cast<char>(rel ? command - 32 : command);
+        auto point = [&](double px, double py) {
+            x = rel ? x + px : px;
+            y = rel ? y + py : py;
+            if (out.empty()) out.emplace_back();
+            out.back().push_back({x, y});
+        };
+        const size_t step = c == 'H' || c == 'V' ? 1 : c == 'C' ? 6 : c == 'S' || c == 'Q' ? 4 : c == 'A' ? 7 : 2;
+        for (size_t i = 0; c != 'Z' && i + step <= numbers.size(); i += step) {
+            if (c == 'M' && i == 0) {
+                out.emplace_back();
+                point(numbers[0], numbers[1]);
+                sx = x;
+                sy = y;
+            } else if (c == 'H') {
+                point(numbers[i], rel ? 0 : y);
+            } else if (c == 'V') {
+                point(rel ? 0 : x, numbers[i]);
+            } else {
+                point(numbers[i + step - 2], numbers[i + step - 1]);
+            }
+        }
+        if (c == 'Z') {
+            x = sx;
+            y = sy;
+        }
+        numbers.clear();
+    };
+    size_t i = 0;
+    while (i < d.size()) {
+        const char c = d[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z' && c != 'e')) {
+            flush();
+            command = c;
+            ++i;
+        } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+            double v = 0;
+            auto [p, ec] = std::from_chars(d.data() + i, d.data() + d.size(), v);
+            if (ec != std::errc() || p == d.data() + i) {
+                ++i;
+                continue;
+            }
+            numbers.push_back(v);
+            i = static_cast<size_t>(p - d.data());
+        } else {
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
 // What an element inherits from its ancestors.
 struct Inherited {
     Style style;  // inherited properties: fill, font-*, text-anchor
     Affine map;
     double opacity = 1;
+    bool hidden = false;  // inside a clip path or definitions: coordinates checked, nothing drawn
 };
 
-inline constexpr std::string_view kInheritedProperties[] = {"fill",        "fill-opacity", "font-family",
-                                                            "font-size",   "font-weight",  "text-anchor"};
+inline constexpr std::string_view kInheritedProperties[] = {"fill",      "fill-opacity", "font-family",
+                                                            "font-size", "font-weight",  "text-anchor"};
 
 }  // namespace page_check_detail
 
@@ -348,11 +418,24 @@ inline PageScan scan_page(const std::string& svg) {
             xmlFree(content);
             continue;
         }
-        if (name == "clipPath" || name == "defs" || name == "title" || name == "desc") continue;
+        // Children pushed last to first, so that they come in page order.
+        auto push_children = [&](const Inherited& with) {
+            std::vector<xmlNodePtr> children;
+            for (xmlNodePtr c = node->children; c; c = c->next) {
+                if (c->type == XML_ELEMENT_NODE) children.push_back(c);
+            }
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, with});
+        };
+        if (inherited.hidden || name == "clipPath" || name == "defs") {
+            Inherited hidden;
+            hidden.hidden = true;
+            push_children(hidden);
+            continue;
+        }
         // The element's own style: presentation attributes, then its class's
         // rules, then its style attribute.
         Style own;
-        for (std::string_view property : {"fill", "fill-opacity", "opacity", "font-family", "font-size",
+        for (std::string_view property : {"fill", "fill-opacity", "fill-rule", "opacity", "font-family", "font-size",
                                           "font-weight", "text-anchor"}) {
             std::string v = attribute(node, std::string(property).c_str());
             if (!v.empty()) own[std::string(property)] = v;
@@ -393,7 +476,8 @@ inline PageScan scan_page(const std::string& svg) {
             const std::string weight = property("font-weight");
             const bool mono = family.find("mono") != std::string::npos;
             const bool bold = weight == "bold" || number_or(weight, 400) >= 600;
-            double width = text_width(t.text, mono ? FigureFace::Mono : bold ? FigureFace::Bold : FigureFace::Sans, size);
+            const FigureFace face = mono ? FigureFace::Mono : bold ? FigureFace::Bold : FigureFace::Sans;
+            double width = text_width(t.text, face, size);
             // Tick labels must fit when a reader without a monospace face
             // shows them in DejaVu Sans, which is wider for digits.
             if (mono && cls == "qvp-t") width = std::max(width, text_width(t.text, FigureFace::Sans, size));
@@ -406,6 +490,7 @@ inline PageScan scan_page(const std::string& svg) {
             t.right = box[1];
             t.top = box[2];
             t.bottom = box[3];
+            t.size = size;
             t.fill = property("fill");
             t.opacity = here.opacity * fill_opacity;
             t.order = order++;
@@ -419,6 +504,29 @@ inline PageScan scan_page(const std::string& svg) {
             scan.texts.push_back(std::move(t));
             continue;
         }
+        if (name == "path" || name == "polygon") {
+            PageShape s;
+            s.cls = cls;
+            s.fill = property("fill");
+            s.opacity = here.opacity * fill_opacity;
+            s.order = order++;
+            s.evenodd =
+                own.count("fill-rule") ? own["fill-rule"] == "evenodd" : attribute(node, "fill-rule") == "evenodd";
+            s.outlines = path_outlines(name == "path" ? attribute(node, "d") : "M" + attribute(node, "points") + "Z");
+            s.left = s.top = 1e300;
+            s.right = s.bottom = -1e300;
+            for (auto& outline : s.outlines) {
+                for (auto& [px, py] : outline) {
+                    std::tie(px, py) = here.map.at(px, py);
+                    s.left = std::min(s.left, px);
+                    s.right = std::max(s.right, px);
+                    s.top = std::min(s.top, py);
+                    s.bottom = std::max(s.bottom, py);
+                }
+            }
+            if (read_colour(s.fill) && !s.outlines.empty()) scan.shapes.push_back(std::move(s));
+            continue;
+        }
         if (name == "rect" || name == "circle") {
             PageShape s;
             s.cls = cls;
@@ -427,7 +535,8 @@ inline PageScan scan_page(const std::string& svg) {
                 auto [cx, cy] = here.map.at(number_or(attribute(node, "cx"), 0), number_or(attribute(node, "cy"), 0));
                 s.cx = cx;
                 s.cy = cy;
-                s.r = number_or(attribute(node, "r"), 0) * std::sqrt(std::abs(here.map.a * here.map.d - here.map.b * here.map.c));
+                s.r = number_or(attribute(node, "r"), 0) *
+                      std::sqrt(std::abs(here.map.a * here.map.d - here.map.b * here.map.c));
                 s.left = cx - s.r;
                 s.right = cx + s.r;
                 s.top = cy - s.r;
@@ -453,12 +562,7 @@ inline PageScan scan_page(const std::string& svg) {
             if (read_colour(s.fill)) scan.shapes.push_back(std::move(s));
             continue;
         }
-        // Children pushed last to first, so that they come in page order.
-        std::vector<xmlNodePtr> children;
-        for (xmlNodePtr c = node->children; c; c = c->next) {
-            if (c->type == XML_ELEMENT_NODE) children.push_back(c);
-        }
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, here});
+        push_children(here);
     }
     xmlFreeDoc(doc);
     // A legend swatch: a small filled rectangle of a bar or shading class
@@ -514,17 +618,32 @@ inline bool same_colour(const Rgba& a, const Rgba& b) {
 
 inline bool covers(const PageShape& s, double x, double y) {
     if (s.circle) return (x - s.cx) * (x - s.cx) + (y - s.cy) * (y - s.cy) <= s.r * s.r;
-    return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom;
+    if (x < s.left || x > s.right || y < s.top || y > s.bottom) return false;
+    if (s.outlines.empty()) return true;
+    // The winding number of the outlines about (x, y), each closed.
+    int winding = 0;
+    for (const auto& outline : s.outlines) {
+        for (size_t i = 0; i < outline.size(); ++i) {
+            auto [x1, y1] = outline[i];
+            auto [x2, y2] = outline[(i + 1) % outline.size()];
+            if ((y1 <= y) == (y2 <= y)) continue;
+            const double at = x1 + (y - y1) * (x2 - x1) / (y2 - y1);
+            if (at > x) winding += y2 > y1 ? 1 : -1;
+        }
+    }
+    return s.evenodd ? winding % 2 != 0 : winding != 0;
 }
 
 // What shows at (x, y) of the shapes drawn before `order`, over the card;
 // `cover` gets how much of it the shapes decide (their combined alpha).
+// Shapes narrower than `least` (a dot under a line of text) are passed over.
 inline Rgba colour_at(const std::vector<PageShape>& shapes, size_t order, double x, double y, const Theme& theme,
-                      double* cover = nullptr) {
+                      double* cover = nullptr, double least = 0) {
     Rgba out = theme.card;
     double clear = 1;
     for (const PageShape& s : shapes) {
         if (s.order >= order || !covers(s, x, y)) continue;
+        if (std::min(s.right - s.left, s.bottom - s.top) < least) continue;
         std::optional<Rgba> c = themed_colour(s.fill, theme);
         if (!c) continue;
         c->a *= s.opacity;
@@ -566,9 +685,10 @@ inline std::pair<double, double> gaps(double l1, double r1, double t1, double b1
 // - a text over a legend swatch or right up against one, a text run across
 //   the line of a frame;
 // - a text whose contrast with what is drawn beneath it is below 4.5:1 in
-//   either theme, where the page's own shapes decide at least half of that
-//   background and make it other than the card (text on the card keeps the
-//   colours the desktop gives the card's texts);
+//   either theme, where the page's own shapes, each at least 3/4 of the
+//   text's height across, decide at least half of that background and make
+//   it other than the card (text on the card keeps the colours the desktop
+//   gives the card's texts);
 // - a legend swatch over a filled shape that shows through it, so that it
 //   is not drawn in its region's colour;
 // - a coordinate that is not a finite number.
@@ -598,8 +718,8 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             }
             seen.push_back(t.text);
             if (std::optional<int> digits = significant_digits(t.text); digits && *digits > 8) {
-                faults.push_back(std::string("tick label of ") + std::to_string(*digits) + " significant digits on the " +
-                                 t.axis + " axis: " + t.text);
+                faults.push_back(std::string("tick label of ") + std::to_string(*digits) +
+                                 " significant digits on the " + t.axis + " axis: " + t.text);
             }
         }
     }
@@ -614,7 +734,8 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             const double room = same_axis ? 2.0 : 1.0;
             auto [across, down] = gaps(a.left, a.right, a.top, a.bottom, b.left, b.right, b.top, b.bottom);
             if (across < room && down < room) {
-                faults.push_back(std::string(same_axis ? "tick labels closer than 2 px: " : "texts touch: ") +
+                faults.push_back((same_axis ? std::string("tick labels closer than 2 px on the ") + a.axis + " axis: "
+                                            : std::string("texts touch: ")) +
                                  quoted(a) + " and " + quoted(b));
             }
         }
@@ -629,9 +750,12 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             }
         }
         for (const FrameEdge& e : scan.frame_edges) {
+            // Across a line a glyph's side bearings keep about 1.5 px of
+            // its advance clear of ink.
             const bool vertical = e[0] == e[2];
-            const bool crosses = vertical ? t.left < e[0] - 0.5 && t.right > e[0] + 0.5 && t.bottom > e[1] && t.top < e[3]
-                                          : t.top < e[1] - 0.5 && t.bottom > e[1] + 0.5 && t.right > e[0] && t.left < e[2];
+            const bool crosses = vertical
+                                     ? t.left < e[0] - 1.5 && t.right > e[0] + 1.5 && t.bottom > e[1] && t.top < e[3]
+                                     : t.top < e[1] - 0.5 && t.bottom > e[1] + 0.5 && t.right > e[0] && t.left < e[2];
             if (crosses) {
                 char where[64];
                 std::snprintf(where, sizeof where, "%s line at %.1f", vertical ? "vertical" : "horizontal",
@@ -654,7 +778,7 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             Rgba worst_ground;
             for (auto [x, y] : {std::pair{mx, my}, std::pair{mx - qx, my - qy}, std::pair{mx + qx, my + qy}}) {
                 double cover = 0;
-                const Rgba ground = colour_at(scan.shapes, t.order, x, y, theme, &cover);
+                const Rgba ground = colour_at(scan.shapes, t.order, x, y, theme, &cover, 0.75 * t.size);
                 if (cover < 0.5 || same_colour(ground, theme.card)) continue;
                 Rgba seen = *ink;
                 seen.a *= t.opacity;
@@ -684,9 +808,10 @@ inline std::vector<std::string> page_text_faults(const std::string& svg) {
             bool differs = false;
             Rgba shown;
             const double inset = 1.5;
-            for (auto [x, y] : {std::pair{(s.left + s.right) / 2, (s.top + s.bottom) / 2},
-                                std::pair{s.left + inset, s.top + inset}, std::pair{s.right - inset, s.top + inset},
-                                std::pair{s.left + inset, s.bottom - inset}, std::pair{s.right - inset, s.bottom - inset}}) {
+            for (auto [x, y] :
+                 {std::pair{(s.left + s.right) / 2, (s.top + s.bottom) / 2}, std::pair{s.left + inset, s.top + inset},
+                  std::pair{s.right - inset, s.top + inset}, std::pair{s.left + inset, s.bottom - inset},
+                  std::pair{s.right - inset, s.bottom - inset}}) {
                 const Rgba here = colour_at(scan.shapes, s.order + 1, x, y, theme);
                 if (!same_colour(here, plain)) {
                     differs = true;

@@ -76,19 +76,25 @@ xdotool key --window "$wid" ctrl+Return 2>/dev/null
 side() { convert "$1" -crop 330x360+0+44 +repage "$2"; }
 xdotool key --window "$wid" Escape ctrl+k 2>/dev/null
 xdotool type --window "$wid" --delay 60 "buck conv" 2>/dev/null
-sleep 1
-import -window "$wid" "$out/$theme-slow.png" 2>/dev/null
-side "$out/$theme-slow.png" "$out/$theme-slow-side.png"
+# A loaded machine may still be working through the keys: the reference is
+# the panel once two shots half a second apart agree (bounded).
+side_shot() { import -window "$wid" "$out/$theme-$1.png" 2>/dev/null; side "$out/$theme-$1.png" "$out/$theme-$1-side.png"; }
+side_shot slow
+for _ in $(seq 1 40); do
+  sleep 0.5
+  cp "$out/$theme-slow-side.png" "$out/$theme-before-side.png"
+  side_shot slow
+  [ "$(compare -metric AE "$out/$theme-before-side.png" "$out/$theme-slow-side.png" null: 2>&1)" = 0 ] && break
+done
 xdotool key --window "$wid" Escape ctrl+k 2>/dev/null
 xdotool type --window "$wid" --delay 10 "buckxx" 2>/dev/null
 xdotool key --window "$wid" --delay 10 BackSpace BackSpace 2>/dev/null
 xdotool type --window "$wid" --delay 10 " conv" 2>/dev/null
 # Shots until they match (bounded): the text cursor blinks while frames go on.
 differ=unknown
-for _ in $(seq 1 20); do
+for _ in $(seq 1 80); do
   sleep 0.25
-  import -window "$wid" "$out/$theme-fast.png" 2>/dev/null
-  side "$out/$theme-fast.png" "$out/$theme-fast-side.png"
+  side_shot fast
   differ=$(compare -metric AE "$out/$theme-slow-side.png" "$out/$theme-fast-side.png" null: 2>&1)
   [ "$differ" = 0 ] && break
 done
