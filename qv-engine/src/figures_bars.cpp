@@ -11,6 +11,59 @@
 
 namespace qv {
 
+namespace {
+
+// Value labels (class qvp-bt): 13 pixels, cap height and descent as drawn,
+// and the least room between two texts or a text and a frame line.
+constexpr double kValueSize = 13.0;
+constexpr double kValueAbove = 0.76 * kValueSize;
+constexpr double kValueBelow = 0.24 * kValueSize;
+constexpr double kLabelGap = 2.0;
+
+// The baseline of a bar's value label: 4 pixels above a bar that points up
+// (never above 55), 13 below one that points down; a label below a bar that
+// would cross the frame's bottom line stands above the zero line instead,
+// and one that fits in no such place is left out.
+std::optional<double> value_label_row(bool up, double top, double bottom, double zero) {
+    if (up) {
+        const double row = std::max(top - 4.0, 55.0);
+        // Above the bar, or at most into its top pixels (a linear axis's
+        // tallest bar); a label that would stand on the bar is left out.
+        if (row + kValueBelow <= top + kLabelGap) return row;
+        return std::nullopt;
+    }
+    const double below = bottom + 13.0;
+    if (below + kValueBelow + kLabelGap / 2.0 <= kPlotBottom) return below;
+    const double above = zero - 4.0;
+    if (above - kValueAbove - kLabelGap / 2.0 >= kPlotTop) return above;
+    return std::nullopt;
+}
+
+// Every k-th category is labelled: the least k, from one label per 14
+// categories on, at which neighbouring labels (centred on their slots, kept
+// on the page) stand apart.
+size_t category_label_step(const std::vector<std::string>& labels, double slot) {
+    const size_t n = labels.size();
+    std::vector<std::pair<double, double>> spans;
+    for (size_t l = 0; l < n; ++l) {
+        const double width = tick_label_width(labels[l]);
+        const TextPlace at = centred_in_page((static_cast<double>(l) + 0.5) * slot + kPlotLeft, width);
+        const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;
+        spans.emplace_back(left, left + width);
+    }
+    size_t step = std::max<size_t>(1, (n + 13) / 14);
+    auto apart = [&](size_t k) {
+        for (size_t l = k; l < n; l += k) {
+            if (spans[l].first < spans[l - k].second + kLabelGap) return false;
+        }
+        return true;
+    };
+    while (step < n && !apart(step)) ++step;
+    return step;
+}
+
+}  // namespace
+
 std::string draw_bars(const std::vector<std::string>& categories, const std::vector<BarSeries>& series,
                       const std::vector<uint64_t>& highlighted, std::string_view x_label, std::string_view y_label,
                       std::string_view headline) {
@@ -63,9 +116,14 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
     const double w = std::min(0.78 * slot / sp, 60.0);
     double y0 = y.log ? 278.0 : 278.0 - 234.0 * (0.0 - y.lo) / (y.hi - y.lo);
     if (!std::isfinite(y0) || !std::isfinite(y.hi - y.lo)) y0 = plot_map(y, 0.0);
-    const size_t label_step = std::max<size_t>(1, (categories.size() + 13) / 14);
     const uint64_t label_limit = categories.size() <= 8 ? 12 : 6;
+    std::vector<std::string> labels;
+    for (const std::string& c : categories) labels.push_back(shorten_label(c, label_limit));
+    const size_t label_step = category_label_step(labels, slot);
     const bool value_labels = categories.size() * s_count <= 16;
+    // A value label keeps to its bar's share of the axis: the distance
+    // between the centres of neighbouring bars.
+    const double value_room = s_count > 1 ? w : slot;
     const bool palette = highlighted.empty() || series.size() > 1;
     for (size_t l = 0; l < categories.size(); ++l) {
         const double cx = (static_cast<double>(l) + 0.5) * slot + 96.0;
@@ -92,15 +150,18 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
             body += "\" height=\"";
             append_fixed1(body, height);
             body += "\"/>";
-            if (value_labels) {
-                double ty = (v >= 0.0 || y.log) ? top - 4.0 : top + std::fabs(yv - y0) + 13.0;
-                ty = std::max(ty, 55.0);
-                const std::string value = format_number(v, 4);
-                const TextPlace at = centred_in_page(x + w / 2.0, text_width(value, FigureFace::Bold, 13.0));
+            const std::string value = value_labels ? format_number(v, 4) : std::string();
+            const double value_width = text_width(value, FigureFace::Bold, kValueSize);
+            std::optional<double> ty;
+            if (value_labels && value_width + kLabelGap <= value_room) {
+                ty = value_label_row(v >= 0.0 || y.log, top, top + std::fabs(yv - y0), y0);
+            }
+            if (ty) {
+                const TextPlace at = centred_in_page(x + w / 2.0, value_width);
                 body += "<text class=\"qvp-bt\" x=\"";
                 append_fixed1(body, at.x);
                 body += "\" y=\"";
-                append_fixed1(body, ty);
+                append_fixed1(body, *ty);
                 body += "\" text-anchor=\"";
                 body += at.anchor;
                 body += "\">";
@@ -109,7 +170,7 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
             }
         }
         if (l % label_step == 0) {
-            const std::string label = shorten_label(categories[l], label_limit);
+            const std::string& label = labels[l];
             const TextPlace at = centred_in_page(cx, tick_label_width(label));
             body += "<text class=\"qvp-t\" x=\"";
             append_fixed1(body, at.x);

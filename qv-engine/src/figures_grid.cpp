@@ -1,4 +1,5 @@
 // The grid of signed values and the reading of a matrix from an answer.
+#include "figures_place.hpp"
 #include "figures_plots.hpp"
 
 #include "num.hpp"
@@ -23,6 +24,41 @@ void append_fixed0(std::string& out, double x) {
     char buf[400];
     std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0);
     out.append(buf, r.ptr);
+}
+
+// Row and column labels (class qvp-lt, 13 pixels): the least distance
+// between the baselines of two row labels, and the least gap between two
+// column labels.
+constexpr double kLabelPitch = 14.0;
+constexpr double kLabelGap = 2.0;
+
+// The horizontal extent of a label.
+struct TextBox {
+    double left = 0, right = 0;
+};
+
+// A cell's shade from this opacity on hides a value written on it.
+constexpr double kDeepShade = 0.5;
+// The clear margin around a value on a deeply shaded cell.
+constexpr double kPlateMargin = 2.0;
+
+// One shaded rectangle of a cell; nothing when it has no area.
+void append_shade(std::string& body, std::string_view cls, double x, double y, double w, double h,
+                  std::string_view opacity) {
+    if (w <= 0.0 || h <= 0.0) return;
+    body += "<rect class=\"";
+    body += cls;
+    body += "\" x=\"";
+    append_fixed1(body, x);
+    body += "\" y=\"";
+    append_fixed1(body, y);
+    body += "\" width=\"";
+    append_fixed1(body, w);
+    body += "\" height=\"";
+    append_fixed1(body, h);
+    body += "\" fill-opacity=\"";
+    body += opacity;
+    body += "\"/>";
 }
 
 uint64_t ceil_div(uint64_t a, uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
@@ -63,7 +99,24 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
         }
     }
     const double fs = std::min(std::max(0.32 * e, 8.0), 14.0);
+    // The size as the page states it (no decimals).
+    std::string size_text;
+    append_fixed0(size_text, fs);
+    const double value_size = std::stod(size_text);
     const bool write_values = r * c <= 144;
+    // One size for every value: the grid's, or the largest at which each
+    // value that fits at all fits (a value may still need fewer digits).
+    double text_size = value_size;
+    if (write_values) {
+        for (const std::vector<double>& row : rows) {
+            for (double v : row) {
+                if (!std::isfinite(v)) continue;
+                if (std::optional<CellText> t = fit_cell_text(v, 3, FigureFace::Mono, value_size, e - 1.0, e - 1.0)) {
+                    text_size = std::min(text_size, t->size);
+                }
+            }
+        }
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {
             const double v = rows[i][j];
@@ -81,32 +134,49 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
                 body += "\"/>";
                 continue;
             }
-            body += v < 0.0 ? "<rect class=\"qvp-hn\" x=\"" : "<rect class=\"qvp-hp\" x=\"";
-            append_fixed1(body, x);
-            body += "\" y=\"";
-            append_fixed1(body, y);
-            body += "\" width=\"";
-            append_fixed1(body, e - 1.0);
-            body += "\" height=\"";
-            append_fixed1(body, e - 1.0);
-            body += "\" fill-opacity=\"";
-            append_fixed2(body, m > 0.0 ? 0.12 + 0.78 * std::fabs(v) / m : 0.12);
-            body += "\"/>";
-            if (write_values) {
+            const std::string_view cls = v < 0.0 ? "qvp-hn" : "qvp-hp";
+            const double side = e - 1.0;
+            std::string opacity;
+            append_fixed2(opacity, m > 0.0 ? 0.12 + 0.78 * std::fabs(v) / m : 0.12);
+            std::optional<CellText> text;
+            if (write_values) text = fit_cell_text(v, 3, FigureFace::Mono, text_size, side, side);
+            const double size = text ? text->size : value_size;
+            const double tx = x + e / 2.0;
+            const double ty = y + e / 2.0 + 0.35 * (size < value_size ? size : fs);
+            if (text && std::stod(opacity) >= kDeepShade) {
+                // The value on a clear plate inside a deeply shaded cell: the
+                // cell's shade drawn around the plate.
+                const double half = text_width(text->text, FigureFace::Mono, size) / 2.0 + kPlateMargin;
+                const double left = std::max(x, tx - half);
+                const double right = std::min(x + side, tx + half);
+                const double top = std::max(y, ty - 0.76 * size - kPlateMargin);
+                const double bottom = std::min(y + side, ty + 0.24 * size + kPlateMargin);
+                append_shade(body, cls, x, y, side, top - y, opacity);
+                append_shade(body, cls, x, bottom, side, y + side - bottom, opacity);
+                append_shade(body, cls, x, top, left - x, bottom - top, opacity);
+                append_shade(body, cls, right, top, x + side - right, bottom - top, opacity);
+            } else {
+                append_shade(body, cls, x, y, side, side, opacity);
+            }
+            if (text) {
                 body += "<text class=\"qvp-ht\" x=\"";
-                append_fixed1(body, x + e / 2.0);
+                append_fixed1(body, tx);
                 body += "\" y=\"";
-                append_fixed1(body, y + e / 2.0 + 0.35 * fs);
+                append_fixed1(body, ty);
                 body += "\" text-anchor=\"middle\" font-size=\"";
-                append_fixed0(body, fs);
+                append_fixed0(body, size);
                 body += "\">";
-                body += xml_escape(format_number(v, 3));
+                body += xml_escape(text->text);
                 body += "</text>";
             }
         }
     }
     const double lf = std::min(std::max(0.6 * e, 8.0), 12.0);
-    const uint64_t p = std::max<uint64_t>(1, ceil_div(r, 16));
+    // Every p-th row is labelled: one label per 16 rows at most, and apart
+    // by the height of a label (drawn at the style sheet's 13 pixels) and
+    // a pixel.
+    uint64_t p = std::max<uint64_t>(1, ceil_div(r, 16));
+    while (static_cast<double>(p) * e < kLabelPitch) ++p;
     for (uint64_t i = 0; i < row_labels.size(); i += p) {
         body += "<text class=\"qvp-lt\" x=\"";
         append_fixed1(body, x0 - 5.0);
@@ -119,11 +189,29 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
         body += xml_escape(fit_label(shorten_label(row_labels[i], 10), 10, FigureFace::Sans, 13.0, x0 - 5.0));
         body += "</text>";
     }
-    const uint64_t q = std::max<uint64_t>(1, ceil_div(c, 16));
+    uint64_t q = std::max<uint64_t>(1, ceil_div(c, 16));
     const double k = std::floor(e * static_cast<double>(q) / 7.5);
     const uint64_t limit = k < 3.0 ? 2 : static_cast<uint64_t>(std::min(k, 8.0));
+    // Every q-th column is labelled, from one label per 16 columns on, so
+    // that neighbouring labels stand apart.
+    std::vector<std::string> labels;
+    std::vector<TextBox> spans;
+    for (const std::string& text : column_labels) {
+        labels.push_back(shorten_left(text, limit));
+        const double width = text_width(labels.back(), FigureFace::Sans, 13.0);
+        const TextPlace at = centred_in_page((static_cast<double>(spans.size()) + 0.5) * e + x0, width);
+        const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;
+        spans.push_back(TextBox{left, left + width});
+    }
+    auto apart = [&](uint64_t step) {
+        for (uint64_t j = step; j < spans.size(); j += step) {
+            if (spans[j].left < spans[j - step].right + kLabelGap) return false;
+        }
+        return true;
+    };
+    while (q < spans.size() && !apart(q)) ++q;
     for (uint64_t j = 0; j < column_labels.size(); j += q) {
-        const std::string label = shorten_left(column_labels[j], limit);
+        const std::string& label = labels[j];
         const TextPlace at = centred_in_page((static_cast<double>(j) + 0.5) * e + x0,
                                              text_width(label, FigureFace::Sans, 13.0));
         body += "<text class=\"qvp-lt\" x=\"";

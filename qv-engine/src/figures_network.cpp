@@ -144,18 +144,107 @@ std::vector<std::string> split_pieces(std::string_view text) {
     return pieces;
 }
 
-// A node's name or value, or an edge's weight, centred on x unless that
-// would cross a page edge.
-void append_centred_text(std::string& body, std::string_view cls, std::string_view text, double width, double x,
-                         double y) {
+// The texts of a graph and the node discs they keep clear of. A text's box
+// reaches from its cap height above the baseline to its descent below.
+constexpr double kGraphTextSize = 13.0;
+constexpr double kTextAbove = 0.76 * kGraphTextSize;
+constexpr double kTextBelow = 0.24 * kGraphTextSize;
+constexpr double kTextGap = 2.0;
+
+struct TextBox {
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+struct Disc {
+    double x = 0, y = 0, r = 0;
+};
+
+// A text placed on the page: its anchor point and box.
+struct PlacedText {
+    TextPlace at;
+    double y = 0;
+    TextBox box;
+};
+
+PlacedText place_text(double x, double baseline, double width) {
     const TextPlace at = centred_in_page(x, width);
+    const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;
+    return PlacedText{at, baseline, TextBox{left, left + width, baseline - kTextAbove, baseline + kTextBelow}};
+}
+
+// Where the graph's texts may go: inside the page, apart from the texts
+// already placed and off every node's disc (a text on a node's fill cannot
+// be read).
+struct GraphSpace {
+    std::vector<Disc> discs;
+    std::vector<TextBox> taken;
+
+    bool clear(const TextBox& b) const {
+        if (b.left < 0.0 || b.right > kPageWidth || b.top < 0.0 || b.bottom > kPageHeight) return false;
+        for (const TextBox& t : taken) {
+            if (b.left < t.right + kTextGap && t.left < b.right + kTextGap && b.top < t.bottom + kTextGap &&
+                t.top < b.bottom + kTextGap) {
+                return false;
+            }
+        }
+        for (const Disc& d : discs) {
+            const double nx = std::clamp(d.x, b.left, b.right);
+            const double ny = std::clamp(d.y, b.top, b.bottom);
+            if (std::hypot(nx - d.x, ny - d.y) < d.r + kTextGap) return false;
+        }
+        return true;
+    }
+
+    // The text at x with its baseline at y when that place is clear.
+    std::optional<PlacedText> try_at(double x, double y, double width) {
+        PlacedText p = place_text(x, y, width);
+        if (!clear(p.box)) return std::nullopt;
+        taken.push_back(p.box);
+        return p;
+    }
+
+    // The text just outside the disc around (x, y) of radius `reach`, in the
+    // first of eight directions, tried from the one nearest `angle`, where it
+    // is clear.
+    std::optional<PlacedText> beside(double x, double y, double reach, double angle, double width) {
+        constexpr double kStep = std::numbers::pi / 4.0;
+        const double first = std::round(angle / kStep);
+        for (int k = 0; k < 8; ++k) {
+            const double turn = (k % 2 == 0 ? 1.0 : -1.0) * static_cast<double>((k + 1) / 2);
+            const double a = (first + turn) * kStep;
+            const double dx = std::cos(a);
+            const double dy = std::sin(a);
+            // Out from the centre until the box clears the disc.
+            const double half_w = width / 2.0;
+            const double half_h = (kTextAbove + kTextBelow) / 2.0;
+            double t = 0.0;
+            double cx = x;
+            double cy = y;
+            for (; t < 120.0; t += 1.0) {
+                cx = x + t * dx;
+                cy = y + t * dy;
+                const double nx = std::clamp(x, cx - half_w, cx + half_w);
+                const double ny = std::clamp(y, cy - half_h, cy + half_h);
+                if (std::hypot(nx - x, ny - y) >= reach + kTextGap) break;
+            }
+            const double baseline = cy + (kTextAbove - kTextBelow) / 2.0;
+            const double at_x = std::round(cx * 10.0) / 10.0;
+            const double at_y = std::round(baseline * 10.0) / 10.0;
+            if (std::optional<PlacedText> p = try_at(at_x, at_y, width)) return p;
+        }
+        return std::nullopt;
+    }
+};
+
+// A node's name or value, or an edge's weight, as placed.
+void append_placed_text(std::string& body, std::string_view cls, std::string_view text, const PlacedText& p) {
     body += "<text class=\"";
     body += cls;
     body += '"';
-    append_attr(body, "x", at.x);
-    append_attr(body, "y", y);
+    append_attr(body, "x", p.at.x);
+    append_attr(body, "y", p.y);
     body += " text-anchor=\"";
-    body += at.anchor;
+    body += p.at.anchor;
     body += "\">";
     body += xml_escape(text);
     body += "</text>";
@@ -243,6 +332,50 @@ std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& 
 
     std::string body;
     push_headline(body, context.summary);
+    const double r = n <= 16 ? 13.0 : 9.0;
+
+    // The texts are placed before anything is written: the node names
+    // first, beside their nodes and off every node; then the values under
+    // the nodes (else beside them); then the weights at the middle of their
+    // edges. A text with no clear place is left out.
+    GraphSpace space;
+    if (!context.summary.empty()) {
+        const double width = text_width(context.summary, FigureFace::Mono, 15.0);
+        space.taken.push_back(TextBox{96.0, 96.0 + width, 20.0 - 0.76 * 15.0, 20.0 + 0.24 * 15.0});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        // A ring's stroke reaches a pixel past its radius.
+        const double reach = contains(ringed, nodes[i]) ? r + 6.0 : r;
+        space.discs.push_back(Disc{at[i].first, at[i].second, reach});
+    }
+    double mid_x = 0.0;
+    double mid_y = 0.0;
+    for (const auto& [x, y] : at) {
+        mid_x += x / static_cast<double>(n);
+        mid_y += y / static_cast<double>(n);
+    }
+    std::vector<std::string> names(n);
+    std::vector<std::optional<PlacedText>> name_at(n);
+    for (size_t i = 0; i < n; ++i) {
+        names[i] = shorten_label(nodes[i], 4);
+        const auto [x, y] = at[i];
+        // Outward from the middle of the nodes; straight up from it when
+        // the node is there.
+        const double angle =
+            std::hypot(x - mid_x, y - mid_y) > 1e-9 ? std::atan2(y - mid_y, x - mid_x) : -std::numbers::pi / 2.0;
+        name_at[i] = space.beside(x, y, space.discs[i].r, angle,
+                                  text_width(names[i], FigureFace::Bold, kGraphTextSize));
+    }
+    std::vector<std::optional<PlacedText>> value_at(n);
+    if (values_name) {
+        for (size_t i = 0; i < n && i < values.size(); ++i) {
+            const double width = text_width(values[i], FigureFace::Mono, kGraphTextSize);
+            value_at[i] = space.try_at(at[i].first, at[i].second + r + 15.0, width);
+            if (!value_at[i]) {
+                value_at[i] = space.beside(at[i].first, at[i].second, space.discs[i].r, std::numbers::pi / 2.0, width);
+            }
+        }
+    }
     const bool write_weights = list.edges.size() <= kMaxWeightedEdges;
     bool weights_drawn = false;
     for (const GraphEdge& e : list.edges) {
@@ -255,13 +388,21 @@ std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& 
         append_attr(body, "y2", y2);
         body += "/>";
         if (write_weights && e.weight) {
-            weights_drawn = true;
             const std::string weight = format_number(*e.weight, 4);
-            append_centred_text(body, "qvp-vt", weight, text_width(weight, FigureFace::Mono, 13.0),
-                                (x1 + x2) / 2.0 + 4.0, (y1 + y2) / 2.0 - 4.0);
+            // At the middle of the edge, else further along it, above or below.
+            const double width = text_width(weight, FigureFace::Mono, kGraphTextSize);
+            std::optional<PlacedText> p;
+            for (double t : {0.5, 0.35, 0.65, 0.25, 0.75}) {
+                for (double dy : {-4.0, 4.0 + kTextAbove}) {
+                    if (!p) p = space.try_at(x1 + t * (x2 - x1) + 4.0, y1 + t * (y2 - y1) + dy, width);
+                }
+            }
+            if (p) {
+                append_placed_text(body, "qvp-vt", weight, *p);
+                weights_drawn = true;
+            }
         }
     }
-    const double r = n <= 16 ? 13.0 : 9.0;
     for (size_t i = 0; i < n; ++i) {
         const auto [x, y] = at[i];
         if (contains(ringed, nodes[i])) {
@@ -279,12 +420,8 @@ std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& 
         body += " r=\"";
         append_plain(body, r);
         body += "\"/>";
-        const std::string name = shorten_label(nodes[i], 4);
-        append_centred_text(body, "qvp-bt", name, text_width(name, FigureFace::Bold, 13.0), x, y + 4.5);
-        if (values_name && i < values.size()) {
-            append_centred_text(body, "qvp-vt", values[i], text_width(values[i], FigureFace::Mono, 13.0), x,
-                                y + r + 15.0);
-        }
+        if (name_at[i]) append_placed_text(body, "qvp-bt", names[i], *name_at[i]);
+        if (value_at[i]) append_placed_text(body, "qvp-vt", values[i], *value_at[i]);
     }
 
     DrawnFigure figure;

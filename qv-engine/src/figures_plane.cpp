@@ -261,6 +261,54 @@ std::optional<DrawnFigure> draw_points(const FigureContext& context, const Point
     return figure;
 }
 
+// A text's box on the page.
+struct Box {
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// Where a vector's label stands: x, baseline y, and whether it ends at x.
+struct TipLabel {
+    double x = 0, y = 0;
+    bool before = false;
+};
+
+// The label of a vector tip at (x, y), `width` pixels wide: it starts 7
+// right of the tip and stands 7 above it, or ends 7 left of the tip when it
+// would cross the plot frame's right line; it keeps a pixel off every frame
+// line. A label that would meet one in `taken` moves down or up by a line at
+// a time; nothing when no place within the frame is clear. Its box joins
+// `taken`.
+std::optional<TipLabel> place_tip_label(double x, double y, double width, std::vector<Box>& taken) {
+    constexpr double kAbove = 0.76 * 13.0;
+    constexpr double kBelow = 0.24 * 13.0;
+    constexpr double kGap = 2.0;
+    TipLabel label{x + 7.0, y - 7.0, false};
+    if (label.x + width > kPlotRight - 1.0) {
+        label.before = x - 7.0 - width >= kPlotLeft + 1.0;
+        label.x = label.before ? x - 7.0 : std::max(kPlotLeft + 1.0, kPlotRight - 1.0 - width);
+    }
+    const double left = label.before ? label.x - width : label.x;
+    const double lowest = kPlotBottom - 1.0 - kBelow;
+    const double highest = kPlotTop + 1.0 + kAbove;
+    const double first = std::clamp(y - 7.0, highest, lowest);
+    for (int k = 0; k < 24; ++k) {
+        const double shift = (k % 2 == 0 ? 1.0 : -1.0) * static_cast<double>((k + 1) / 2) * (kAbove + kBelow + kGap);
+        const double row = first + shift;
+        if (row < highest || row > lowest) continue;
+        const Box box{left, left + width, row - kAbove, row + kBelow};
+        const bool clear = std::none_of(taken.begin(), taken.end(), [&](const Box& t) {
+            return box.left < t.right + kGap && t.left < box.right + kGap && box.top < t.bottom + kGap &&
+                   t.top < box.bottom + kGap;
+        });
+        if (clear) {
+            taken.push_back(box);
+            label.y = row;
+            return label;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<DrawnFigure> draw_vectors(const FigureContext& context, const std::vector<PlaneVector>& input_vectors) {
     std::vector<PlaneVector> all = input_vectors;
     bool any_answer = false;
@@ -310,6 +358,13 @@ std::optional<DrawnFigure> draw_vectors(const FigureContext& context, const std:
     const double ox = plot_map(xa, 0.0);
     const double oy = plot_map(ya, 0.0);
     std::vector<std::string> listed;
+    // The labels keep off the dots at the tips and off each other.
+    std::vector<Box> taken;
+    for (const PlaneVector& v : drawn) {
+        const double x = plot_map(xa, v.x);
+        const double y = plot_map(ya, v.y);
+        taken.push_back(Box{x - 4.5, x + 4.5, y - 4.5, y + 4.5});
+    }
     for (size_t i = 0; i < drawn.size(); ++i) {
         const PlaneVector& v = drawn[i];
         const double x = plot_map(xa, v.x);
@@ -323,17 +378,17 @@ std::optional<DrawnFigure> draw_vectors(const FigureContext& context, const std:
         body += v.answer ? kSeriesDot[i % 3] : kSeriesDot[3];
         body += '"';
         append_xy(body, "cx", x, "cy", y);
-        // The text starts 7 right of the tip, or ends 7 left of it when it
-        // would reach past the page's right edge.
         const std::string text = v.name + " (" + format_number(v.x, 4) + ", " + format_number(v.y, 4) + ")";
-        const bool before = x + 7.0 + text_width(text, FigureFace::Bold, 13.0) > kPageWidth;
-        body += " r=\"4.5\"/><text class=\"qvp-bt\"";
-        append_xy(body, "x", before ? x - 7.0 : x + 7.0, "y", y - 7.0);
-        if (before) body += " text-anchor=\"end\"";
+        const std::optional<TipLabel> label = place_tip_label(x, y, text_width(text, FigureFace::Bold, 13.0), taken);
+        body += " r=\"4.5\"/>";
+        listed.push_back(v.name + " = (" + format_number(v.x, 4) + ", " + format_number(v.y, 4) + ")");
+        if (!label) continue;
+        body += "<text class=\"qvp-bt\"";
+        append_xy(body, "x", label->x, "y", label->y);
+        if (label->before) body += " text-anchor=\"end\"";
         body += '>';
         body += xml_escape(text);
         body += "</text>";
-        listed.push_back(v.name + " = (" + format_number(v.x, 4) + ", " + format_number(v.y, 4) + ")");
     }
     DrawnFigure figure;
     figure.body = std::move(body);

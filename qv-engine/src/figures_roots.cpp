@@ -211,15 +211,15 @@ std::optional<DrawnFigure> draw_complex_roots(FigurePlan& plan, const FigureCont
         const std::string value = " = " + complex_text(marks[i].re, marks[i].im);
         labels.push_back(marks[i].name + value);
         // The text starts 9 right of the mark, or ends 9 left of it (within
-        // the plot, clear of the y tick labels) when it would reach past the
-        // page's right edge; a text too wide for either side goes on the
+        // the plot, clear of the y tick labels) when it would cross the plot
+        // frame's right line; a text too wide for either side goes on the
         // wider one with its name cut and its value kept.
         std::string text = labels.back();
         const double width = text_width(text, FigureFace::Mono, kMarkSize);
-        bool before = px + 9.0 + width > kPageWidth;
+        bool before = px + 9.0 + width > kPlotRight - 1.0;
         if (before && px - 9.0 - width < kPlotLeft) {
-            before = px - 9.0 - kPlotLeft > kPageWidth - px - 9.0;
-            const double room = before ? px - 9.0 - kPlotLeft : kPageWidth - px - 9.0;
+            before = px - 9.0 - kPlotLeft > kPlotRight - 1.0 - px - 9.0;
+            const double room = before ? px - 9.0 - kPlotLeft : kPlotRight - 1.0 - px - 9.0;
             text = fit_label(marks[i].name, UINT64_MAX, FigureFace::Mono, kMarkSize,
                              room - text_width(value, FigureFace::Mono, kMarkSize)) +
                    value;
@@ -232,7 +232,9 @@ std::optional<DrawnFigure> draw_complex_roots(FigurePlan& plan, const FigureCont
         append_attr(body, "cy", py);
         body += " r=\"6\"/><text class=\"qvp-mt\"";
         append_attr(body, "x", before ? px - 9.0 : px + 9.0);
-        append_attr(body, "y", py - 8.0 + 16.0 * static_cast<double>(i));
+        // Within the plot frame, a pixel off its lines.
+        append_attr(body, "y", std::clamp(py - 8.0 + 16.0 * static_cast<double>(i),
+                                          kPlotTop + 1.0 + 0.76 * kMarkSize, kPlotBottom - 1.0 - 0.24 * kMarkSize));
         if (before) body += " text-anchor=\"end\"";
         body += '>';
         body += xml_escape(text);

@@ -2,6 +2,7 @@
 // formulas in text inputs, each cell the capability's own answer with
 // constants written into the user's text, drawn as rows (1 to 4 variables)
 // or as a Gray-code Karnaugh map (5 or 6).
+#include "figures_place.hpp"
 #include "figures_plots.hpp"
 
 #include "ask_words.hpp"
@@ -16,14 +17,34 @@ namespace qv {
 
 namespace {
 
+// The values in the boxes (class qvp-bt) are drawn at the style sheet's 13 pixels.
+constexpr double kValueSize = 13.0;
+
 void append_fixed0(std::string& out, double x) {
     char buf[400];
     std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 0);
     out.append(buf, r.ptr);
 }
 
-void value_box(std::string& body, double v, double x, double y, double w, double h, double xm, double ym, double fs) {
-    body += v == 0.0 ? "<rect class=\"qvp-b4\" x=\"" : "<rect class=\"qvp-b\" x=\"";
+// A present value: a box, grey for zero and lightly shaded otherwise (so
+// that its text reads on it), and the value written into it; a value too
+// long for the box is written smaller or with fewer digits, or left out.
+// The size every value of a table is written at: the style sheet's, or
+// the largest at which each value that fits a box w x h at all fits.
+double value_text_size(const std::vector<std::optional<double>>& values, double w, double h) {
+    double size = kValueSize;
+    for (const std::optional<double>& v : values) {
+        if (!v) continue;
+        if (std::optional<CellText> t = fit_cell_text(*v, 4, FigureFace::Bold, kValueSize, w, h)) {
+            size = std::min(size, t->size);
+        }
+    }
+    return size;
+}
+
+void value_box(std::string& body, double v, double x, double y, double w, double h, double xm, double ym, double fs,
+               double text_size) {
+    body += v == 0.0 ? "<rect class=\"qvp-b4\" x=\"" : "<rect class=\"qvp-s\" x=\"";
     append_fixed1(body, x);
     body += "\" y=\"";
     append_fixed1(body, y);
@@ -31,14 +52,24 @@ void value_box(std::string& body, double v, double x, double y, double w, double
     append_fixed1(body, w);
     body += "\" height=\"";
     append_fixed1(body, h);
-    body += "\"/><text class=\"qvp-bt\" x=\"";
+    body += "\"/>";
+    const std::optional<CellText> text = fit_cell_text(v, 4, FigureFace::Bold, text_size, w, h);
+    if (!text) return;
+    const bool smaller = text->size < kValueSize;
+    body += "<text class=\"qvp-bt\" x=\"";
     append_fixed1(body, xm);
     body += "\" y=\"";
-    append_fixed1(body, ym);
+    // A smaller text is centred in the box.
+    append_fixed1(body, smaller ? y + h / 2.0 + 0.26 * text->size : ym);
     body += "\" text-anchor=\"middle\" font-size=\"";
     append_fixed0(body, fs);
+    if (smaller) {
+        body += "\" style=\"font-size:";
+        append_fixed0(body, text->size);
+        body += "px";
+    }
     body += "\">";
-    body += xml_escape(format_number(v, 4));
+    body += xml_escape(text->text);
     body += "</text>";
 }
 
@@ -436,6 +467,9 @@ std::string draw_truth_rows(const std::vector<std::string>& variables, const std
     body += "\" y2=\"";
     append_fixed1(body, y0 + h);
     body += "\"/>";
+    std::vector<std::optional<double>> all;
+    for (const TruthColumn& column : columns) all.insert(all.end(), column.values.begin(), column.values.end());
+    const double text_size = value_text_size(all, w - 6.0, h - 2.0);
     for (uint64_t r = 0; r < rows; ++r) {
         const double t = y0 + static_cast<double>(r + 1) * h;
         const std::vector<uint64_t> bits = row_bits(r, n);
@@ -446,7 +480,7 @@ std::string draw_truth_rows(const std::vector<std::string>& variables, const std
             const double c = x0 + static_cast<double>(n + k) * w;
             const std::optional<double> v = r < columns[k].values.size() ? columns[k].values[r] : std::nullopt;
             if (v) {
-                value_box(body, *v, c + 3.0, t + 1.0, w - 6.0, h - 2.0, c + w / 2.0, t + 0.72 * h, s);
+                value_box(body, *v, c + 3.0, t + 1.0, w - 6.0, h - 2.0, c + w / 2.0, t + 0.72 * h, s, text_size);
             } else {
                 text("qvp-t", c + w / 2.0, t + 0.72 * h, "-");
             }
@@ -489,6 +523,7 @@ std::string draw_karnaugh_map(const std::vector<std::string>& variables,
         body += gray_code_text(j ^ (j >> 1), q);
         body += "</text>";
     }
+    const double text_size = value_text_size(values, o - 2.0, o - 2.0);
     for (uint64_t i = 0; i < (uint64_t{1} << p); ++i) {
         const double t = 74.0 + static_cast<double>(i) * o;
         body += "<text class=\"qvp-lt\" x=\"";
@@ -503,7 +538,7 @@ std::string draw_karnaugh_map(const std::vector<std::string>& variables,
             const uint64_t index = ((i ^ (i >> 1)) << q) | (j ^ (j >> 1));
             const std::optional<double> v = index < values.size() ? values[index] : std::nullopt;
             if (v) {
-                value_box(body, *v, c, t, o - 2.0, o - 2.0, c + o / 2.0 - 1.0, t + o / 2.0 + 0.35 * s, s);
+                value_box(body, *v, c, t, o - 2.0, o - 2.0, c + o / 2.0 - 1.0, t + o / 2.0 + 0.35 * s, s, text_size);
             } else {
                 body += "<rect class=\"qvp-f\" x=\"";
                 append_fixed1(body, c);

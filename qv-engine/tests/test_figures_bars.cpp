@@ -1,6 +1,7 @@
 // Bar charts, grids of signed values and the figures of computed values:
 // bars of an object output, side-by-side bars, list entries, points and
 // vectors in the plane, drawn from hand-made answers.
+#include "figure_page_check.hpp"
 #include "figures_plots.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,13 @@ BarSeries series_of(std::vector<double> values, std::string name = "") {
     BarSeries s{std::move(name), {}};
     for (double v : values) s.values.push_back(v);
     return s;
+}
+
+// What keeps the body, written as a page, from being read.
+std::vector<std::string> faults_of(const std::string& body) {
+    std::vector<Figure> list;
+    write_figure_page("", "t", list, DrawnFigure{"t", body, "c"});
+    return figtest::page_text_faults(list.at(0).svg);
 }
 
 std::vector<std::string> names(size_t n) {
@@ -55,18 +63,22 @@ TEST(BarChart, AxisWidthsAndValueLabels) {
     // All zeros: hairlines at the zero line of -1.12..1.12.
     const std::string zeros = draw_bars({"a", "b"}, {series_of({0, 0})}, {}, "", "", "");
     EXPECT_EQ(count_of(zeros, "y=\"161.0\" width=\"59.0\" height=\"0.5\""), 2u);
-    // A negative bar hangs from zero; its label sits 13 below it.
+    // A negative bar hangs from zero; its label sits 13 below it, or above
+    // the zero line when there it would cross the frame's bottom line.
     const std::string neg = draw_bars({"a", "b"}, {series_of({2, -1})}, {}, "", "", "");
-    EXPECT_NE(neg.find("height=\"69.6\"/><text class=\"qvp-bt\" x=\"402.0\" y=\"278.5\""), std::string::npos);
+    EXPECT_NE(neg.find("height=\"69.6\"/><text class=\"qvp-bt\" x=\"402.0\" y=\"191.8\""), std::string::npos);
+    const std::string neg3 = draw_bars({"a", "b"}, {series_of({2, -3})}, {}, "", "", "");
+    EXPECT_NE(neg3.find("<text class=\"qvp-bt\" x=\"402.0\" y=\"136.1\""), std::string::npos) << neg3;
     EXPECT_EQ(draw_bars({}, {series_of({1})}, {}, "", "", ""), "");
     EXPECT_EQ(draw_bars({"a"}, {BarSeries{"", {std::nullopt}}}, {}, "", "", ""), "");
 }
 
 TEST(BarChart, LabelsHighlightsAndLegend) {
-    // Twenty categories: every other one labelled, cut to 6 characters, no value labels.
+    // Twenty categories: cut to 6 characters, every third one labelled (the
+    // labels are wider than two slots), no value labels.
     std::vector<double> twenty(20, 1.0);
     const std::string many = draw_bars(names(20), {series_of(twenty)}, {}, "", "", "");
-    EXPECT_EQ(count_of(many, "class=\"qvp-t\" x=") - count_of(many, "text-anchor=\"end\""), 10u);
+    EXPECT_EQ(count_of(many, "class=\"qvp-t\" x=") - count_of(many, "text-anchor=\"end\""), 7u);
     EXPECT_NE(many.find(">cat...</text>"), std::string::npos);
     EXPECT_EQ(count_of(many, "qvp-bt"), 0u);
     // Highlight 2 of 5 with one series; ignored with two series.
@@ -90,6 +102,51 @@ TEST(BarChart, LabelsHighlightsAndLegend) {
     EXPECT_EQ(count_of(draw_bars(names(6), three, {}, "", "", ""), "qvp-bt"), 0u);
 }
 
+TEST(BarChart, ValueAndCategoryLabelsStayReadable) {
+    // Junction temperatures of twelve devices on one heat sink: Ta + P (Rjc
+    // + Rcs) + Rsa times the total power.
+    const std::vector<double> power = {151.25, 22.88, 82.90, 48.00, 197.01, 97.61,
+                                       100.44, 135.14, 29.82, 79.80, 9.19, 139.72};
+    double total = 0;
+    for (double p : power) total += p;
+    BarSeries junction{"", {}};
+    for (double p : power) junction.values.push_back(359.48 + p * (0.1019 + 0.0176) + 0.2386 * total);
+    // Eleven devices sharing 40 A in inverse proportion to their resistances.
+    const std::vector<double> resistance = {10, 12, 11, 13, 9, 10.5, 12.5, 11.5, 10.2, 9.8, 12.2};
+    double conductance = 0;
+    for (double r : resistance) conductance += 1 / r;
+    BarSeries current{"", {}};
+    for (double r : resistance) current.values.push_back(40 / r / conductance);
+    std::vector<std::string> long_names;
+    for (int i = 0; i < 14; ++i) long_names.push_back("phase current " + std::to_string(i));
+    struct Case {
+        const char* name;
+        std::vector<std::string> categories;
+        std::vector<BarSeries> series;
+        size_t value_labels;  // how many bars keep their value
+    };
+    const std::vector<Case> cases = {
+        // Only the three-character values fit a 34-pixel slot.
+        {"twelve junction temperatures", names(12), {junction}, 3},
+        {"eleven device currents", names(11), {current}, 0},
+        // The label of a bar reaching the bottom stands above the zero line.
+        {"a negative bar down to the frame", {"a", "b"}, {series_of({2, -3})}, 2},
+        // On a logarithmic axis the tallest bar leaves no room above it.
+        {"a tall bar on a log axis", {"a", "b"}, {series_of({1.2e-5, 1})}, 1},
+        // Labels of six characters every other slot of 29 pixels would touch.
+        {"fourteen long category names", long_names, {series_of(std::vector<double>(14, 1.0))}, 14},
+        {"two series of four-digit values", names(8),
+         {series_of({123.4, 234.5, 345.6, 456.7, 567.8, 678.9, 789.1, 891.2}, "p"),
+          series_of({1, 2, 3, 4, 5, 6, 7, 8}, "q")},
+         8},
+    };
+    for (const Case& c : cases) {
+        const std::string body = draw_bars(c.categories, c.series, {}, "", "Value", "");
+        for (const std::string& fault : faults_of(body)) ADD_FAILURE() << c.name << ": " << fault;
+        EXPECT_EQ(count_of(body, "class=\"qvp-bt\""), c.value_labels) << c.name;
+    }
+}
+
 TEST(ValueGrid, MatricesAndCells) {
     auto m = [](std::string_view text) { return json_matrix(json_parse(text).take()); };
     EXPECT_EQ(m("[[1, 2], [3, 4]]"), (std::vector<std::vector<double>>{{1, 2}, {3, 4}}));
@@ -103,12 +160,16 @@ TEST(ValueGrid, MatricesAndCells) {
     // 3 x 3: cells of 70 from x 202, values written with font size 14.
     const std::string g = draw_value_grid({{-2, 1, 0}, {1, 1, 1}, {std::nan(""), 1, 1}}, {"r1", "r2", "r3"},
                                           {"c1", "c2", "c3"}, "");
-    EXPECT_NE(g.find("<rect class=\"qvp-hn\" x=\"202.0\" y=\"52.0\" width=\"69.0\" height=\"69.0\" "
-                     "fill-opacity=\"0.90\"/><text class=\"qvp-ht\" x=\"237.0\" y=\"91.9\" text-anchor=\"middle\" "
-                     "font-size=\"14\">-2</text>"),
+    // A cell shaded at 0.5 or more keeps a clear plate around its value: the
+    // shade is drawn above, below, left and right of the text.
+    EXPECT_NE(g.find("<rect class=\"qvp-hn\" x=\"202.0\" y=\"52.0\" width=\"69.0\" height=\"27.3\" "
+                     "fill-opacity=\"0.90\"/><rect class=\"qvp-hn\" x=\"202.0\" y=\"97.3\" width=\"69.0\" "
+                     "height=\"23.7\" fill-opacity=\"0.90\"/><rect class=\"qvp-hn\" x=\"202.0\" y=\"79.3\" "
+                     "width=\"24.6\" height=\"18.0\" fill-opacity=\"0.90\"/><rect class=\"qvp-hn\" x=\"247.4\" "
+                     "y=\"79.3\" width=\"23.6\" height=\"18.0\" fill-opacity=\"0.90\"/><text class=\"qvp-ht\" "
+                     "x=\"237.0\" y=\"91.9\" text-anchor=\"middle\" font-size=\"14\">-2</text>"),
               std::string::npos);
-    EXPECT_NE(g.find("<rect class=\"qvp-hp\" x=\"272.0\" y=\"52.0\" width=\"69.0\" height=\"69.0\" fill-opacity=\"0.51\"/>"),
-              std::string::npos);
+    EXPECT_EQ(count_of(g, "fill-opacity=\"0.51\"/>"), 4u * 6u);
     EXPECT_NE(g.find("fill-opacity=\"0.12\"/>"), std::string::npos);
     EXPECT_NE(g.find("<rect class=\"qvp-f\" x=\"202.0\" y=\"192.0\" width=\"70.0\" height=\"70.0\"/>"),
               std::string::npos);
@@ -121,6 +182,43 @@ TEST(ValueGrid, MatricesAndCells) {
     const std::string h = draw_value_grid(huge, labels, labels, "");
     EXPECT_EQ(count_of(h, "text-anchor=\"end\""), 14u);
     EXPECT_EQ(count_of(h, ">..</text>"), 14u);
+}
+
+TEST(ValueGrid, ValuesFitTheirCellsAndReadOnDeepShades) {
+    // 6 x 6 of numbers near 1e15 and of both signs: cells of 42.3, values
+    // of "1e+15" written smaller, every deep cell's value on a clear plate.
+    std::vector<std::vector<double>> big(6, std::vector<double>(6));
+    for (size_t i = 0; i < 6; ++i) {
+        for (size_t j = 0; j < 6; ++j) big[i][j] = (i + j) % 3 == 0 ? -1.001e15 : 1.001e15 * (0.2 + 0.1 * j);
+    }
+    std::vector<std::string> labels = {"first row", "second", "third", "fourth", "fifth", "sixth row"};
+    // 12 x 12 of small fractions: cells of 21.2, too narrow for "-0.125" at
+    // any size, which is left out; "0.5" still fits.
+    std::vector<std::vector<double>> small(12, std::vector<double>(12, 0.5));
+    small[3][4] = -0.125;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> rows;
+        std::vector<std::string> labels;  // of the rows and of the columns, as many as each has
+        std::vector<std::string> shown;   // each drawn as a whole text
+    };
+    // 16 rows of 40 columns: cells of 9.85, every second row labelled; long
+    // column labels thinned until they stand apart.
+    std::vector<std::vector<double>> wide(16, std::vector<double>(40, 1.0));
+    std::vector<std::string> many(40, "label");
+    const std::vector<Case> cases = {
+        {"6 x 6 near 1e15", big, labels, {">-1e+15</text>", ">7.01e+14</text>"}},
+        {"16 x 40 with labels", wide, many, {">label</text>"}},
+        {"12 x 12 of fractions", small, {}, {">0.5</text>"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> row_labels(c.labels.begin(),
+                                                  c.labels.begin() + std::min(c.labels.size(), c.rows.size()));
+        const std::string body = draw_value_grid(c.rows, row_labels, c.labels, "");
+        for (const std::string& fault : faults_of(body)) ADD_FAILURE() << c.name << ": " << fault;
+        for (const std::string& text : c.shown) EXPECT_NE(body.find(text), std::string::npos) << c.name << ": " << text;
+    }
+    EXPECT_EQ(draw_value_grid(small, {}, {}, "").find(">-0.125</text>"), std::string::npos);
 }
 
 OutputRow row(std::string name, std::string unit, std::string meaning, std::string_view json) {

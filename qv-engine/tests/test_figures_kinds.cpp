@@ -263,9 +263,10 @@ TEST(ComplexRoots, MarksRangesAndTheUnitCircle) {
     const double px = plot_map(ax, -1);
     const double py1 = plot_map(ay, 2);
     const double py2 = plot_map(ay, -2);
+    // The upper label stands a pixel inside the frame's top line.
     EXPECT_TRUE(has(f->body, "<circle class=\"qvp-m\" cx=\"" + fixed1(px) + "\" cy=\"" + fixed1(py1) +
                                  "\" r=\"6\"/><text class=\"qvp-mt\" x=\"" + fixed1(px + 9) + "\" y=\"" +
-                                 fixed1(py1 - 8) + "\">z1 = -1 + 2i</text>"))
+                                 "56.4\">z1 = -1 + 2i</text>"))
         << f->body;
     EXPECT_TRUE(has(f->body, "y=\"" + fixed1(py2 + 8) + "\">z2 = -1 - 2i</text>"));
     EXPECT_EQ(fixed1(py1), "60.1");
@@ -346,9 +347,11 @@ TEST(NetworkGraph, TriangleWeightsAndTheCaption) {
                           "(B). Under each node: its degree.");
     EXPECT_TRUE(has(f->body, "<line class=\"qvp-k\" x1=\"300.0\" y1=\"56.0\" x2=\"418.0\" y2=\"219.5\"/>"));
     EXPECT_TRUE(has(f->body, "<line class=\"qvp-k\" x1=\"182.0\" y1=\"219.5\" x2=\"300.0\" y2=\"56.0\"/>"));
+    // The name stands beside its node, outward from the middle (here above
+    // it), off the node's fill; the value under the node.
     EXPECT_TRUE(has(f->body, "<circle class=\"qvp-d4\" cx=\"300.0\" cy=\"56.0\" r=\"13\"/><text class=\"qvp-bt\" "
-                             "x=\"300.0\" y=\"60.5\" text-anchor=\"middle\">A</text><text class=\"qvp-vt\" "
-                             "x=\"300.0\" y=\"84.0\" text-anchor=\"middle\">2</text>"));
+                             "x=\"300.0\" y=\"37.4\" text-anchor=\"middle\">A</text><text class=\"qvp-vt\" "
+                             "x=\"300.0\" y=\"84.0\" text-anchor=\"middle\">2</text>")) << f->body;
     EXPECT_TRUE(has(f->body, "<circle class=\"qvp-d\" cx=\"418.0\" cy=\"219.5\" r=\"13\"/>"));
 
     f = graph_of(R"({"E": "A-B 1, B-C 2, C-A 3"})");
@@ -506,6 +509,43 @@ TEST(PageEdge, RootLabelsAndNetworkTextsStayOnThePage) {
 // differences of the data overflow: every coordinate a number, and the marks
 // and nodes where the ranges put them (the same as for the data divided by
 // a power of two, the ends held within the doubles).
+TEST(NetworkGraph, NamesReadableAndClearOfEachOtherAndOfTheValues) {
+    // Names beside their nodes on the card, never on a node's fill; with 17
+    // or more nodes (radius 9) names and values still keep apart, and a
+    // text with no clear place is left out.
+    std::string ring20;
+    for (int i = 0; i < 20; ++i) ring20 += (i ? ", node" : "node") + std::to_string(i) + "-node" + std::to_string((i + 1) % 20);
+    std::string values20 = "[";
+    for (int i = 0; i < 20; ++i) values20 += (i ? ", " : "") + std::to_string(1000 + 37 * i) + ".5";
+    std::vector<OutputRow> degree20 = {row("degree", values20 + "]")};
+    std::string star32 = "hub-n1";
+    for (int i = 2; i <= 31; ++i) star32 += ", hub-n" + std::to_string(i);
+    std::vector<OutputRow> filled = {row("nearest", R"("B")"), row("degree", "[2, 2, 2]")};
+    struct Case {
+        const char* name;
+        std::optional<DrawnFigure> figure;
+        size_t names;   // how many node names are written
+        size_t values;  // how many values and weights
+    };
+    const std::vector<Case> cases = {
+        {"triangle", graph_of(R"({"E": "A-B, B-C, C-A"})", &filled), 3, 3},
+        // Five values and nine degrees find no clear place.
+        {"ring of 20 with values", graph_of(("{\"E\": \"" + ring20 + "\"}").c_str(), &degree20), 20, 15},
+        {"star of 32", graph_of(("{\"E\": \"" + star32 + "\", \"S\": \"n3 n4\"}").c_str()), 32, 23},
+        {"complete graph of 5 with weights",
+         graph_of(R"({"E": "A-B 1.5, A-C 2.25, A-D 3.125, A-E 4.5, B-C 5.75, B-D 6.5, B-E 7.25, C-D 8.5, C-E 9.75, D-E 10.5"})"),
+         5, 15},
+        {"nodes close together", graph_of(R"({"E": "0-1, 1-2, 2-3", "P": [[0, 0], [0.01, 0], [10, 10], [10, 10.02]]})"), 4,
+         0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.figure) << c.name;
+        checked_page(c.name, *c.figure);
+        EXPECT_EQ(count_of(c.figure->body, "<text class=\"qvp-bt\""), c.names) << c.name;
+        EXPECT_EQ(count_of(c.figure->body, "<text class=\"qvp-vt\""), c.values) << c.name;
+    }
+}
+
 TEST(PageEdge, RootsAndNodesWhoseSpansOverflow) {
     auto roots = [](std::vector<OutputRow> rows) {
         FigurePlan plan = bare_plan("t_roots");

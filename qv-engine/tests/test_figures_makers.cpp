@@ -1,6 +1,7 @@
 // The figure-makers that solve or read inputs, on synthetic capabilities:
 // choice figures, heat maps, points and vectors in the plane, and the
 // planner's use of them.
+#include "figure_page_check.hpp"
 #include "figures_fixture.hpp"
 #include "figures_plan.hpp"
 #include "figures_plots.hpp"
@@ -253,6 +254,16 @@ TEST(PlaneFigure, VectorsOfOneUnit) {
     EXPECT_NE(f->body.find("<line class=\"qvp-c4\""), std::string::npos);   // the input vector
     EXPECT_NE(f->body.find("<line class=\"qvp-c2\""), std::string::npos);   // F1 at position 1
     EXPECT_EQ(f->body.find("F3"), std::string::npos);                        // another unit
+    // v and F1 end at one tip: their labels stand one above the other, and
+    // each tip's label stays inside the plot frame, whatever the tip.
+    for (const char* v : {R"({"v": [3, 4]})", R"({"v": [1000, 1]})", R"({"v": [-0.001, 1000]})"}) {
+        std::optional<DrawnFigure> tips = figure_of(v);
+        ASSERT_TRUE(tips) << v;
+        std::vector<Figure> list;
+        write_figure_page("", "t", list, *tips);
+        for (const std::string& fault : page_text_faults(list.at(0).svg)) ADD_FAILURE() << v << ": " << fault;
+        EXPECT_EQ(count_of(tips->body, "<text class=\"qvp-bt\""), 3u) << v;
+    }
     // The input of another unit is left out and zero vectors are not drawn:
     // F2 alone is too few.
     EXPECT_FALSE(figure_of(R"({"v": [0, 0], "m": [5, 5]})"));

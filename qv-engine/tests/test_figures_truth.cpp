@@ -1,5 +1,6 @@
 // Readers of assignments and boolean formulas, truth tables and Karnaugh
 // maps, letter shifts, matrix cells and growing prefixes.
+#include "figure_page_check.hpp"
 #include "figures_fixture.hpp"
 #include "figures_plan.hpp"
 #include "figures_plots.hpp"
@@ -89,7 +90,7 @@ TEST(TruthDrawing, RowsAndKarnaughMaps) {
     EXPECT_NE(rows.find("<text class=\"qvp-bt\" x=\"188.0\" y=\"141.3\" text-anchor=\"middle\" font-size=\"14\">a</text>"),
               std::string::npos);
     EXPECT_EQ(count_of(rows, "<rect class=\"qvp-b4\""), 2u);  // 0 and -0
-    EXPECT_EQ(count_of(rows, "<rect class=\"qvp-b\""), 1u);
+    EXPECT_EQ(count_of(rows, "<rect class=\"qvp-s\""), 1u);  // light shade: its text reads on it
     EXPECT_EQ(count_of(rows, ">-</text>"), 1u);
     EXPECT_NE(rows.find("<rect class=\"qvp-k\" x=\"150.0\" y=\"196.0\" width=\"220.0\" height=\"24.0\"/>"),
               std::string::npos);
@@ -108,7 +109,7 @@ TEST(TruthDrawing, RowsAndKarnaughMaps) {
     std::vector<std::optional<double>> values(32);
     values[11] = 7.0;
     const std::string map5 = draw_karnaugh_map({"a", "b", "c", "d", "e"}, values, 11, "");
-    EXPECT_NE(map5.find("<rect class=\"qvp-b\" x=\"215.0\" y=\"121.5\" width=\"45.5\" height=\"45.5\"/>"),
+    EXPECT_NE(map5.find("<rect class=\"qvp-s\" x=\"215.0\" y=\"121.5\" width=\"45.5\" height=\"45.5\"/>"),
               std::string::npos);
     EXPECT_NE(map5.find("<rect class=\"qvp-k\" x=\"213.0\" y=\"119.5\" width=\"49.5\" height=\"49.5\"/>"),
               std::string::npos);
@@ -120,6 +121,42 @@ TEST(TruthDrawing, RowsAndKarnaughMaps) {
     EXPECT_NE(map6.find("<rect class=\"qvp-b4\" x=\"190.0\" y=\"74.0\" width=\"28.0\" height=\"28.0\"/>"),
               std::string::npos);
     EXPECT_NE(map6.find("font-size=\"12\""), std::string::npos);
+}
+
+TEST(TruthDrawing, ValuesFitTheirBoxesAndReadOnThem) {
+    // Large values: "1.001e+15" is wider than a 66-pixel row box and a
+    // 28-pixel map cell; all values of a table then share one smaller size.
+    std::vector<std::optional<double>> sixteen(16, 1.001e15);
+    sixteen[3] = 0.0;
+    sixteen[5] = std::nullopt;
+    std::vector<std::optional<double>> sixty_four(64, 1.001e15);
+    sixty_four[0] = -2.5;
+    std::vector<std::optional<double>> thirty_two(32, 2.5);
+    thirty_two[7] = 0.0;
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string shown;  // drawn as a whole text
+    };
+    const std::vector<Case> cases = {
+        {"rows of 4 variables", draw_truth_rows({"a", "b", "c", "d"}, {{"y", sixteen}}, 2, "Headline"), ">1.001e+15</text>"},
+        {"rows of 1 variable, 4 columns",
+         draw_truth_rows({"a"}, {{"p", {1e15, 2e-7}}, {"q", {-3.25, 0.0}}, {"r", {1, 0}}, {"s", {1, 1}}}, 0, ""),
+         ">2e-07</text>"},
+        {"map of 6 variables", draw_karnaugh_map({"a", "b", "c", "d", "e", "f"}, sixty_four, 9, "Headline"),
+         ">1e+15</text>"},
+        // Values that fit keep the style sheet's size; nonzero boxes are lightly shaded.
+        {"map of 5 variables", draw_karnaugh_map({"a", "b", "c", "d", "e"}, thirty_two, 7, ""), ">2.5</text>"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Figure> list;
+        write_figure_page("", "t", list, DrawnFigure{"t", c.body, "c"});
+        for (const std::string& fault : page_text_faults(list.at(0).svg)) ADD_FAILURE() << c.name << ": " << fault;
+        EXPECT_NE(c.body.find(c.shown), std::string::npos) << c.name;
+        EXPECT_EQ(c.body.find("<rect class=\"qvp-b\""), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(count_of(cases[3].body, "style="), 0u);
+    EXPECT_EQ(count_of(cases[2].body, "style=\"font-size:"), 64u);
 }
 
 // y = a + 2b from an assignment text; z from a formula text: the capability
