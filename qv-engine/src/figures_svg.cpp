@@ -595,8 +595,9 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
     for (size_t i = entries.size(); i-- > 0 && shown.size() < 4;) {
         if (!entries[i].name.empty()) shown.push_back(&entries[i]);
     }
-    // Names cut to 22 characters, or to fewer when the row would cross the
-    // page's left edge or a name its right edge.
+    // Names cut to 22 characters, or to fewer when the row would reach left
+    // of the plot area (where the top y tick label stands) or a name past
+    // the page's right edge.
     uint64_t limit = 22;
     for (; limit > 3; --limit) {
         double right = 504.0;
@@ -604,7 +605,7 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
         for (const LegendEntry* e : shown) {
             const std::string name = shorten_label(e->name, limit);
             const double left = right - legend_entry_width(name);
-            if (left < 0.0 || left + 16.0 + text_width(name, FigureFace::Sans, 13.0) > kPageWidth) fits = false;
+            if (left < kPlotLeft || left + 16.0 + text_width(name, FigureFace::Sans, 13.0) > kPageWidth) fits = false;
             right = left;
         }
         if (fits) break;

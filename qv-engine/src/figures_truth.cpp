@@ -447,7 +447,13 @@ std::string draw_truth_rows(const std::vector<std::string>& variables, const std
     };
     for (uint64_t j = 0; j < n + m; ++j) {
         const std::string& name = j < n ? variables[j] : columns[j - n].name;
-        text("qvp-bt", (static_cast<double>(j) + 0.5) * w + x0, y0 + 0.72 * h, xml_escape(shorten_label(name, limit)));
+        // Cut to the character limit, and further while the name (bold, at
+        // the style sheet's 13 pixels) would reach its neighbours.
+        std::string label = shorten_label(name, limit);
+        for (uint64_t keep = limit; keep > 3 && text_width(label, FigureFace::Bold, kValueSize) > w - 2.0;) {
+            label = shorten_label(name, --keep);
+        }
+        text("qvp-bt", (static_cast<double>(j) + 0.5) * w + x0, y0 + 0.72 * h, xml_escape(label));
     }
     const double a = x0 + static_cast<double>(n) * w;
     body += "<line class=\"qvp-g\" x1=\"";

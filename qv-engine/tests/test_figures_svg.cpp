@@ -276,11 +276,17 @@ TEST(PageEdge, TextStaysOnThePageWithItsUnitsAndDistinctTicks) {
          line({series_of("output_voltage_ripple1", {1, 2}), series_of("output_voltage_ripple2", {2, 3}),
                series_of("output_voltage_ripple3", {3, 4}), series_of("output_voltage_ripple4", {4, 5})}),
          {}},
-        // Values on the last of 16 bars, category names on the last of 8.
+        // Three long names: the row stays right of the top y tick label.
+        {"legend beside the ticks",
+         line({series_of("junction_temperature", {0, 1.14e5}), series_of("switching_frequency", {1e5, 2e4}),
+               series_of("input_voltage", {5e4, 6e4})}),
+         {"1.2e+05"}},
+        // Values too wide for 16 bars are left out; a long name on the last
+        // of 8 bars thins the category names to every second one.
         {"bar values", draw_bars(sixteen, {BarSeries{"", std::vector<std::optional<double>>(16, -123456.7)}}, {}, "", "", ""),
-         {"-1.235e+05"}},
+         {}},
         {"bar categories", draw_bars(eight, {BarSeries{"", std::vector<std::optional<double>>(8, 1.0)}}, {}, "", "", ""),
-         {"Conductio..."}},
+         {"a", "c", "e", "g"}},
         // A grid of six columns: row names at the left edge, column names at
         // the right.
         {"grid labels", draw_value_grid({{1, 2, 3, 4, 5, 6}}, {"WWMMWWMMWW"}, {"a", "b", "c", "d", "e", "WWWWWWWW"}, ""),

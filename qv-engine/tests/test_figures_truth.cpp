@@ -98,12 +98,12 @@ TEST(TruthDrawing, RowsAndKarnaughMaps) {
     std::vector<std::optional<double>> sixteen(16, 1.0);
     const std::string four = draw_truth_rows({"a", "b", "c", "d"}, {{"y", sixteen}}, std::nullopt, "");
     EXPECT_NE(four.find("x=\"116.0\" y=\"46.7\" text-anchor=\"middle\" font-size=\"13\">a</text>"), std::string::npos);
-    // One variable and four columns: labels of ten characters stay whole.
+    // One variable and four columns: labels are cut to their 72-pixel columns.
     const std::string wide = draw_truth_rows({"a"}, {{"abcdefghij", {1.0, 0.0}}, {"abcdefghijk", {1.0, 0.0}},
                                                      {"c", {1.0, 0.0}}, {"d", {1.0, 0.0}}},
                                              std::nullopt, "");
-    EXPECT_NE(wide.find(">abcdefghij</text>"), std::string::npos);
-    EXPECT_NE(wide.find(">abcdefg...</text>"), std::string::npos);
+    EXPECT_EQ(count_of(wide, ">abcdef...</text>"), 2u);
+    EXPECT_NE(wide.find(">c</text>"), std::string::npos);
 
     // Five variables: 4 x 8 cells of pitch 47.5 from x 120; the cell under 011 in row 01 is table row 11.
     std::vector<std::optional<double>> values(32);
@@ -147,6 +147,12 @@ TEST(TruthDrawing, ValuesFitTheirBoxesAndReadOnThem) {
          ">1e+15</text>"},
         // Values that fit keep the style sheet's size; nonzero boxes are lightly shaded.
         {"map of 5 variables", draw_karnaugh_map({"a", "b", "c", "d", "e"}, thirty_two, 7, ""), ">2.5</text>"},
+        // Names of wide letters are cut further than the character limit.
+        {"long column names",
+         draw_truth_rows({"duty", "junction_temperature"},
+                         {{"WWWWWWWW", {1, 0, 1, 0}}, {"dead_time", {1, 0, 1, 0}}, {"WWWWWWWW", {1, 0, 1, 0}}},
+                         std::nullopt, ""),
+         ">duty</text>"},
     };
     for (const Case& c : cases) {
         std::vector<Figure> list;
