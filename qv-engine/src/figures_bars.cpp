@@ -1,5 +1,6 @@
 // The bar chart and the figures drawn as bars: the choice figure, the bars
 // of an object output and the side-by-side bars of outputs of one unit.
+#include "figures_place.hpp"
 #include "figures_plots.hpp"
 
 #include "num.hpp"
@@ -43,23 +44,11 @@ std::optional<double> value_label_row(bool up, double top, double bottom, double
 // categories on, at which neighbouring labels (centred on their slots, kept
 // on the page) stand apart.
 size_t category_label_step(const std::vector<std::string>& labels, double slot) {
-    const size_t n = labels.size();
-    std::vector<std::pair<double, double>> spans;
-    for (size_t l = 0; l < n; ++l) {
-        const double width = tick_label_width(labels[l]);
-        const TextPlace at = centred_in_page((static_cast<double>(l) + 0.5) * slot + kPlotLeft, width);
-        const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;
-        spans.emplace_back(left, left + width);
+    std::vector<LabelSpan> spans;
+    for (size_t l = 0; l < labels.size(); ++l) {
+        spans.push_back(centred_span((static_cast<double>(l) + 0.5) * slot + kPlotLeft, tick_label_width(labels[l])));
     }
-    size_t step = std::max<size_t>(1, (n + 13) / 14);
-    auto apart = [&](size_t k) {
-        for (size_t l = k; l < n; l += k) {
-            if (spans[l].first < spans[l - k].second + kLabelGap) return false;
-        }
-        return true;
-    };
-    while (step < n && !apart(step)) ++step;
-    return step;
+    return label_step(spans, (labels.size() + 13) / 14, kLabelGap);
 }
 
 }  // namespace

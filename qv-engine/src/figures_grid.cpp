@@ -32,11 +32,6 @@ void append_fixed0(std::string& out, double x) {
 constexpr double kLabelPitch = 14.0;
 constexpr double kLabelGap = 2.0;
 
-// The horizontal extent of a label.
-struct TextBox {
-    double left = 0, right = 0;
-};
-
 // A cell's shade from this opacity on hides a value written on it.
 constexpr double kDeepShade = 0.5;
 // The clear margin around a value on a deeply shaded cell.
@@ -195,21 +190,13 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
     // Every q-th column is labelled, from one label per 16 columns on, so
     // that neighbouring labels stand apart.
     std::vector<std::string> labels;
-    std::vector<TextBox> spans;
+    std::vector<LabelSpan> spans;
     for (const std::string& text : column_labels) {
         labels.push_back(shorten_left(text, limit));
-        const double width = text_width(labels.back(), FigureFace::Sans, 13.0);
-        const TextPlace at = centred_in_page((static_cast<double>(spans.size()) + 0.5) * e + x0, width);
-        const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;
-        spans.push_back(TextBox{left, left + width});
+        spans.push_back(centred_span((static_cast<double>(spans.size()) + 0.5) * e + x0,
+                                     text_width(labels.back(), FigureFace::Sans, 13.0)));
     }
-    auto apart = [&](uint64_t step) {
-        for (uint64_t j = step; j < spans.size(); j += step) {
-            if (spans[j].left < spans[j - step].right + kLabelGap) return false;
-        }
-        return true;
-    };
-    while (q < spans.size() && !apart(q)) ++q;
+    q = label_step(spans, q, kLabelGap);
     for (uint64_t j = 0; j < column_labels.size(); j += q) {
         const std::string& label = labels[j];
         const TextPlace at = centred_in_page((static_cast<double>(j) + 0.5) * e + x0,

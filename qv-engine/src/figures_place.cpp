@@ -1,8 +1,10 @@
 // Fitting a number into a cell of a figure: see figures_place.hpp.
 #include "figures_place.hpp"
 
+#include "figures_svg.hpp"
 #include "num.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -31,6 +33,24 @@ std::optional<CellText> fit_cell_text(double v, int digits, FigureFace face, dou
         }
     }
     return std::nullopt;
+}
+
+LabelSpan centred_span(double x, double width) {
+    const TextPlace at = centred_in_page(x, width);
+    const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;
+    return LabelSpan{left, left + width};
+}
+
+size_t label_step(const std::vector<LabelSpan>& spans, size_t first, double gap) {
+    auto apart = [&](size_t k) {
+        for (size_t j = k; j < spans.size(); j += k) {
+            if (spans[j].left < spans[j - k].right + gap) return false;
+        }
+        return true;
+    };
+    size_t step = std::max<size_t>(first, 1);
+    while (step < spans.size() && !apart(step)) ++step;
+    return step;
 }
 
 }  // namespace qv
