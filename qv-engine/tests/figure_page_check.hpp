@@ -73,6 +73,7 @@ struct PageShape {
     size_t order = 0;
     bool swatch = false;
     std::string legend;  // the swatch's text
+    std::optional<std::array<double, 4>> clip;  // nothing outside it shows
 };
 
 // The lines of unfilled frames (class qvp-f rectangles): x1, y1, x2, y2.
@@ -379,6 +380,8 @@ struct Inherited {
     Affine map;
     double opacity = 1;
     bool hidden = false;  // inside a clip path or definitions: coordinates checked, nothing drawn
+    // Inside a group clipped to a rectangle: left, top, right, bottom on the page.
+    std::optional<std::array<double, 4>> clip;
 };
 
 inline constexpr std::string_view kInheritedProperties[] = {"fill",      "fill-opacity", "font-family",
@@ -399,6 +402,22 @@ inline PageScan scan_page(const std::string& svg) {
         return scan;
     }
     std::map<std::string, Style, std::less<>> sheet;
+    // The rectangle of each clip path, by its id.
+    std::map<std::string, std::array<double, 4>, std::less<>> clip_rects;
+    for (std::vector<xmlNodePtr> todo = {xmlDocGetRootElement(doc)}; !todo.empty();) {
+        xmlNodePtr node = todo.back();
+        todo.pop_back();
+        for (xmlNodePtr c = node->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            todo.push_back(c);
+            if (std::string_view(reinterpret_cast<const char*>(node->name)) == "clipPath" &&
+                std::string_view(reinterpret_cast<const char*>(c->name)) == "rect") {
+                const double x = number_or(attribute(c, "x"), 0), y = number_or(attribute(c, "y"), 0);
+                clip_rects[attribute(node, "id")] = {x, y, x + number_or(attribute(c, "width"), 0),
+                                                     y + number_or(attribute(c, "height"), 0)};
+            }
+        }
+    }
     std::vector<std::pair<xmlNodePtr, Inherited>> stack = {{xmlDocGetRootElement(doc), Inherited{}}};
     stack.back().second.style["fill"] = "black";
     stack.back().second.style["font-size"] = "12";
@@ -459,6 +478,10 @@ inline PageScan scan_page(const std::string& svg) {
         }
         here.opacity *= own.count("opacity") ? number_or(own["opacity"], 1) : 1.0;
         if (std::string t = attribute(node, "transform"); !t.empty()) here.map = here.map.then(read_transform(t));
+        if (std::string c = attribute(node, "clip-path"); c.rfind("url(#", 0) == 0 && c.back() == ')') {
+            auto rect = clip_rects.find(std::string_view(c).substr(5, c.size() - 6));
+            if (rect != clip_rects.end()) here.clip = rect->second;
+        }
         auto property = [&](std::string_view k) {
             auto it = here.style.find(k);
             return it == here.style.end() ? std::string() : it->second;
@@ -510,6 +533,7 @@ inline PageScan scan_page(const std::string& svg) {
             s.fill = property("fill");
             s.opacity = here.opacity * fill_opacity;
             s.order = order++;
+            s.clip = here.clip;
             s.evenodd =
                 own.count("fill-rule") ? own["fill-rule"] == "evenodd" : attribute(node, "fill-rule") == "evenodd";
             s.outlines = path_outlines(name == "path" ? attribute(node, "d") : "M" + attribute(node, "points") + "Z");
@@ -553,6 +577,7 @@ inline PageScan scan_page(const std::string& svg) {
             s.fill = property("fill");
             s.opacity = here.opacity * fill_opacity;
             s.order = order++;
+            s.clip = here.clip;
             if (!s.circle && cls == "qvp-f") {
                 scan.frame_edges.push_back({s.left, s.top, s.right, s.top});
                 scan.frame_edges.push_back({s.left, s.bottom, s.right, s.bottom});
@@ -617,6 +642,7 @@ inline bool same_colour(const Rgba& a, const Rgba& b) {
 }
 
 inline bool covers(const PageShape& s, double x, double y) {
+    if (s.clip && (x < (*s.clip)[0] || x > (*s.clip)[2] || y < (*s.clip)[1] || y > (*s.clip)[3])) return false;
     if (s.circle) return (x - s.cx) * (x - s.cx) + (y - s.cy) * (y - s.cy) <= s.r * s.r;
     if (x < s.left || x > s.right || y < s.top || y > s.bottom) return false;
     if (s.outlines.empty()) return true;

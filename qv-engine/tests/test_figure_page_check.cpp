@@ -151,6 +151,14 @@ TEST(PageCheck, EachFaultOfAHandWrittenPage) {
          "<text class=\"qvp-lt\" x=\"120\" y=\"270\">unstable</text>",
          {"legend swatch of 'unstable' shows #bfc2c1, its region #c5e9dc (light theme)",
           "legend swatch of 'unstable' shows #404347, its region #1c3f39 (dark theme)"}},
+        // A dot of a series outside the plot is clipped away: the swatch
+        // above the plot shows its own colour.
+        {"dot clipped away beneath a swatch",
+         "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+         "<g clip-path=\"url(#CLIPID)\"><circle class=\"qvp-d2\" cx=\"482.1\" cy=\"31.7\" r=\"3\"/></g>"
+         "<rect class=\"qvp-b\" x=\"475.0\" y=\"28\" width=\"12\" height=\"10\"/>"
+         "<text class=\"qvp-lt\" x=\"491.0\" y=\"37\">a</text>",
+         {}},
         // A white backing beneath the legend is the card itself in the light
         // theme only.
         {"white backing",
