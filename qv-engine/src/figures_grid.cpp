@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace qv {
 
@@ -103,14 +104,11 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
     // value that fits at all fits (a value may still need fewer digits).
     double text_size = value_size;
     if (write_values) {
+        std::vector<double> all;
         for (const std::vector<double>& row : rows) {
-            for (double v : row) {
-                if (!std::isfinite(v)) continue;
-                if (std::optional<CellText> t = fit_cell_text(v, 3, FigureFace::Mono, value_size, e - 1.0, e - 1.0)) {
-                    text_size = std::min(text_size, t->size);
-                }
-            }
+            std::copy_if(row.begin(), row.end(), std::back_inserter(all), [](double v) { return std::isfinite(v); });
         }
+        text_size = table_text_size(all, 3, FigureFace::Mono, value_size, e - 1.0, e - 1.0);
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {

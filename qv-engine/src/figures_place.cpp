@@ -35,6 +35,17 @@ std::optional<CellText> fit_cell_text(double v, int digits, FigureFace face, dou
     return std::nullopt;
 }
 
+double table_text_size(const std::vector<double>& values, int digits, FigureFace face, double size, double width,
+                       double height) {
+    double shared = size;
+    for (double v : values) {
+        if (std::optional<CellText> t = fit_cell_text(v, digits, face, size, width, height)) {
+            shared = std::min(shared, t->size);
+        }
+    }
+    return shared;
+}
+
 LabelSpan centred_span(double x, double width) {
     const TextPlace at = centred_in_page(x, width);
     const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;

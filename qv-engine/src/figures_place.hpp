@@ -4,6 +4,7 @@
 //
 // Contents:
 //   CellText, fit_cell_text  - a number written to fit its cell
+//   table_text_size          - one size for all the values of a table
 //   LabelSpan, centred_span  - where a label centred on x lies across the page
 //   label_step               - every how many labels of a row are written
 #pragma once
@@ -29,6 +30,12 @@ struct CellText {
 // significant digits (down to 2) the same way; nothing when no text fits.
 std::optional<CellText> fit_cell_text(double v, int digits, FigureFace face, double size, double width,
                                       double height);
+
+// The one size the values of a table are written at: `size`, or the
+// largest at which each value that fits its cell at all (per
+// fit_cell_text) fits.
+double table_text_size(const std::vector<double>& values, int digits, FigureFace face, double size, double width,
+                       double height);
 
 // The horizontal extent of a label.
 struct LabelSpan {

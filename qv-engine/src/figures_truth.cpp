@@ -29,17 +29,13 @@ void append_fixed0(std::string& out, double x) {
 // A present value: a box, grey for zero and lightly shaded otherwise (so
 // that its text reads on it), and the value written into it; a value too
 // long for the box is written smaller or with fewer digits, or left out.
-// The size every value of a table is written at: the style sheet's, or
-// the largest at which each value that fits a box w x h at all fits.
+// The size every value of a table is written at, in boxes w x h.
 double value_text_size(const std::vector<std::optional<double>>& values, double w, double h) {
-    double size = kValueSize;
+    std::vector<double> present;
     for (const std::optional<double>& v : values) {
-        if (!v) continue;
-        if (std::optional<CellText> t = fit_cell_text(*v, 4, FigureFace::Bold, kValueSize, w, h)) {
-            size = std::min(size, t->size);
-        }
+        if (v) present.push_back(*v);
     }
-    return size;
+    return table_text_size(present, 4, FigureFace::Bold, kValueSize, w, h);
 }
 
 void value_box(std::string& body, double v, double x, double y, double w, double h, double xm, double ym, double fs,
