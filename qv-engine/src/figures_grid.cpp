@@ -44,15 +44,12 @@ void append_shade(std::string& body, std::string_view cls, double x, double y, d
     if (w <= 0.0 || h <= 0.0) return;
     body += "<rect class=\"";
     body += cls;
-    body += "\" x=\"";
-    append_fixed1(body, x);
-    body += "\" y=\"";
-    append_fixed1(body, y);
-    body += "\" width=\"";
-    append_fixed1(body, w);
-    body += "\" height=\"";
-    append_fixed1(body, h);
-    body += "\" fill-opacity=\"";
+    body += '"';
+    append_attr(body, "x", x);
+    append_attr(body, "y", y);
+    append_attr(body, "width", w);
+    append_attr(body, "height", h);
+    body += " fill-opacity=\"";
     body += opacity;
     body += "\"/>";
 }

@@ -40,15 +40,12 @@ double value_text_size(const std::vector<std::optional<double>>& values, double 
 
 void value_box(std::string& body, double v, double x, double y, double w, double h, double xm, double ym, double fs,
                double text_size) {
-    body += v == 0.0 ? "<rect class=\"qvp-b4\" x=\"" : "<rect class=\"qvp-s\" x=\"";
-    append_fixed1(body, x);
-    body += "\" y=\"";
-    append_fixed1(body, y);
-    body += "\" width=\"";
-    append_fixed1(body, w);
-    body += "\" height=\"";
-    append_fixed1(body, h);
-    body += "\"/>";
+    body += v == 0.0 ? "<rect class=\"qvp-b4\"" : "<rect class=\"qvp-s\"";
+    append_attr(body, "x", x);
+    append_attr(body, "y", y);
+    append_attr(body, "width", w);
+    append_attr(body, "height", h);
+    body += "/>";
     const std::optional<CellText> text = fit_cell_text(v, 4, FigureFace::Bold, text_size, w, h);
     if (!text) return;
     const bool smaller = text->size < kValueSize;
@@ -70,15 +67,12 @@ void value_box(std::string& body, double v, double x, double y, double w, double
 }
 
 void ring_rect(std::string& body, double x, double y, double w, double h) {
-    body += "<rect class=\"qvp-k\" x=\"";
-    append_fixed1(body, x);
-    body += "\" y=\"";
-    append_fixed1(body, y);
-    body += "\" width=\"";
-    append_fixed1(body, w);
-    body += "\" height=\"";
-    append_fixed1(body, h);
-    body += "\"/>";
+    body += "<rect class=\"qvp-k\"";
+    append_attr(body, "x", x);
+    append_attr(body, "y", y);
+    append_attr(body, "width", w);
+    append_attr(body, "height", h);
+    body += "/>";
 }
 
 // ---------------------------------------------------------------------------
