@@ -15,11 +15,11 @@ namespace qv {
 namespace {
 
 // Value labels (class qvp-bt): 13 pixels, cap height and descent as drawn,
-// and the least room between two texts or a text and a frame line.
+// and (kTextGap) the least room between two texts or a text and a frame
+// line.
 constexpr double kValueSize = 13.0;
 constexpr double kValueAbove = 0.76 * kValueSize;
 constexpr double kValueBelow = 0.24 * kValueSize;
-constexpr double kLabelGap = 2.0;
 
 // The baseline of a bar's value label: 4 pixels above a bar that points up
 // (never above 55), 13 below one that points down; a label below a bar that
@@ -30,13 +30,13 @@ std::optional<double> value_label_row(bool up, double top, double bottom, double
         const double row = std::max(top - 4.0, 55.0);
         // Above the bar, or at most into its top pixels (a linear axis's
         // tallest bar); a label that would stand on the bar is left out.
-        if (row + kValueBelow <= top + kLabelGap) return row;
+        if (row + kValueBelow <= top + kTextGap) return row;
         return std::nullopt;
     }
     const double below = bottom + 13.0;
-    if (below + kValueBelow + kLabelGap / 2.0 <= kPlotBottom) return below;
+    if (below + kValueBelow + kTextGap / 2.0 <= kPlotBottom) return below;
     const double above = zero - 4.0;
-    if (above - kValueAbove - kLabelGap / 2.0 >= kPlotTop) return above;
+    if (above - kValueAbove - kTextGap / 2.0 >= kPlotTop) return above;
     return std::nullopt;
 }
 
@@ -48,7 +48,7 @@ size_t category_label_step(const std::vector<std::string>& labels, double slot) 
     for (size_t l = 0; l < labels.size(); ++l) {
         spans.push_back(centred_span((static_cast<double>(l) + 0.5) * slot + kPlotLeft, tick_label_width(labels[l])));
     }
-    return label_step(spans, (labels.size() + 13) / 14, kLabelGap);
+    return label_step(spans, (labels.size() + 13) / 14, kTextGap);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ std::string draw_bars(const std::vector<std::string>& categories, const std::vec
             const std::string value = value_labels ? format_number(v, 4) : std::string();
             const double value_width = text_width(value, FigureFace::Bold, kValueSize);
             std::optional<double> ty;
-            if (value_labels && value_width + kLabelGap <= value_room) {
+            if (value_labels && value_width + kTextGap <= value_room) {
                 ty = value_label_row(v >= 0.0 || y.log, top, top + std::fabs(yv - y0), y0);
             }
             if (ty) {

@@ -27,11 +27,9 @@ void append_fixed0(std::string& out, double x) {
     out.append(buf, r.ptr);
 }
 
-// Row and column labels (class qvp-lt, 13 pixels): the least distance
-// between the baselines of two row labels, and the least gap between two
-// column labels.
+// Row labels (class qvp-lt, 13 pixels): the least distance between the
+// baselines of two of them.
 constexpr double kLabelPitch = 14.0;
-constexpr double kLabelGap = 2.0;
 
 // A cell's shade from this opacity on hides a value written on it.
 constexpr double kDeepShade = 0.5;
@@ -191,7 +189,7 @@ std::string draw_value_grid(const std::vector<std::vector<double>>& rows, const 
         spans.push_back(centred_span((static_cast<double>(spans.size()) + 0.5) * e + x0,
                                      text_width(labels.back(), FigureFace::Sans, 13.0)));
     }
-    q = label_step(spans, q, kLabelGap);
+    q = label_step(spans, q, kTextGap);
     for (uint64_t j = 0; j < column_labels.size(); j += q) {
         const std::string& label = labels[j];
         const TextPlace at = centred_in_page((static_cast<double>(j) + 0.5) * e + x0,

@@ -105,10 +105,6 @@ PlotBox grown(const PlotBox& box, double by) {
     return PlotBox{box.left - by, box.top - by, box.right + by, box.bottom + by};
 }
 
-bool boxes_meet(const PlotBox& a, const PlotBox& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // The label of the marked point and where it is drawn.
 struct MarkedPlace {
     double px = 0, py = 0, tx = 0, ty = 0;

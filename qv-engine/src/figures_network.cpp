@@ -2,6 +2,7 @@
 // name holds "edge") between nodes on an ellipse or at the coordinates of a
 // matrix input; nodes the answer names are filled, nodes other inputs name
 // are ringed, and a per-node list of numbers can be written under the nodes.
+#include "figures_place.hpp"
 #include "figures_plots.hpp"
 
 #include "coerce.hpp"
@@ -149,11 +150,6 @@ std::vector<std::string> split_pieces(std::string_view text) {
 constexpr double kGraphTextSize = 13.0;
 constexpr double kTextAbove = 0.76 * kGraphTextSize;
 constexpr double kTextBelow = 0.24 * kGraphTextSize;
-constexpr double kTextGap = 2.0;
-
-struct TextBox {
-    double left = 0, right = 0, top = 0, bottom = 0;
-};
 
 struct Disc {
     double x = 0, y = 0, r = 0;
@@ -163,13 +159,13 @@ struct Disc {
 struct PlacedText {
     TextPlace at;
     double y = 0;
-    TextBox box;
+    PlotBox box;
 };
 
 PlacedText place_text(double x, double baseline, double width) {
-    const TextPlace at = centred_in_page(x, width);
-    const double left = at.anchor == "middle" ? at.x - width / 2.0 : at.anchor == "end" ? at.x - width : at.x;
-    return PlacedText{at, baseline, TextBox{left, left + width, baseline - kTextAbove, baseline + kTextBelow}};
+    const LabelSpan span = centred_span(x, width);
+    return PlacedText{centred_in_page(x, width), baseline,
+                      PlotBox{span.left, baseline - kTextAbove, span.right, baseline + kTextBelow}};
 }
 
 // Where the graph's texts may go: inside the page, apart from the texts
@@ -177,15 +173,12 @@ PlacedText place_text(double x, double baseline, double width) {
 // be read).
 struct GraphSpace {
     std::vector<Disc> discs;
-    std::vector<TextBox> taken;
+    std::vector<PlotBox> taken;
 
-    bool clear(const TextBox& b) const {
+    bool clear(const PlotBox& b) const {
         if (b.left < 0.0 || b.right > kPageWidth || b.top < 0.0 || b.bottom > kPageHeight) return false;
-        for (const TextBox& t : taken) {
-            if (b.left < t.right + kTextGap && t.left < b.right + kTextGap && b.top < t.bottom + kTextGap &&
-                t.top < b.bottom + kTextGap) {
-                return false;
-            }
+        for (const PlotBox& t : taken) {
+            if (boxes_meet(b, t, kTextGap)) return false;
         }
         for (const Disc& d : discs) {
             const double nx = std::clamp(d.x, b.left, b.right);
@@ -341,7 +334,7 @@ std::optional<DrawnFigure> draw_network_graph(FigurePlan&, const FigureContext& 
     GraphSpace space;
     if (!context.summary.empty()) {
         const double width = text_width(context.summary, FigureFace::Mono, 15.0);
-        space.taken.push_back(TextBox{96.0, 96.0 + width, 20.0 - 0.76 * 15.0, 20.0 + 0.24 * 15.0});
+        space.taken.push_back(PlotBox{96.0, 20.0 - 0.76 * 15.0, 96.0 + width, 20.0 + 0.24 * 15.0});
     }
     for (size_t i = 0; i < n; ++i) {
         // A ring's stroke reaches a pixel past its radius.

@@ -261,11 +261,6 @@ std::optional<DrawnFigure> draw_points(const FigureContext& context, const Point
     return figure;
 }
 
-// A text's box on the page.
-struct Box {
-    double left = 0, right = 0, top = 0, bottom = 0;
-};
-
 // Where a vector's label stands: x, baseline y, and whether it ends at x.
 struct TipLabel {
     double x = 0, y = 0;
@@ -278,10 +273,9 @@ struct TipLabel {
 // line. A label that would meet one in `taken` moves down or up by a line at
 // a time; nothing when no place within the frame is clear. Its box joins
 // `taken`.
-std::optional<TipLabel> place_tip_label(double x, double y, double width, std::vector<Box>& taken) {
+std::optional<TipLabel> place_tip_label(double x, double y, double width, std::vector<PlotBox>& taken) {
     constexpr double kAbove = 0.76 * 13.0;
     constexpr double kBelow = 0.24 * 13.0;
-    constexpr double kGap = 2.0;
     TipLabel label{x + 7.0, y - 7.0, false};
     if (label.x + width > kPlotRight - 1.0) {
         label.before = x - 7.0 - width >= kPlotLeft + 1.0;
@@ -292,14 +286,13 @@ std::optional<TipLabel> place_tip_label(double x, double y, double width, std::v
     const double highest = kPlotTop + 1.0 + kAbove;
     const double first = std::clamp(y - 7.0, highest, lowest);
     for (int k = 0; k < 24; ++k) {
-        const double shift = (k % 2 == 0 ? 1.0 : -1.0) * static_cast<double>((k + 1) / 2) * (kAbove + kBelow + kGap);
+        const double lines = (k % 2 == 0 ? 1.0 : -1.0) * static_cast<double>((k + 1) / 2);
+        const double shift = lines * (kAbove + kBelow + kTextGap);
         const double row = first + shift;
         if (row < highest || row > lowest) continue;
-        const Box box{left, left + width, row - kAbove, row + kBelow};
-        const bool clear = std::none_of(taken.begin(), taken.end(), [&](const Box& t) {
-            return box.left < t.right + kGap && t.left < box.right + kGap && box.top < t.bottom + kGap &&
-                   t.top < box.bottom + kGap;
-        });
+        const PlotBox box{left, row - kAbove, left + width, row + kBelow};
+        const bool clear = std::none_of(taken.begin(), taken.end(),
+                                        [&](const PlotBox& t) { return boxes_meet(box, t, kTextGap); });
         if (clear) {
             taken.push_back(box);
             label.y = row;
@@ -359,11 +352,11 @@ std::optional<DrawnFigure> draw_vectors(const FigureContext& context, const std:
     const double oy = plot_map(ya, 0.0);
     std::vector<std::string> listed;
     // The labels keep off the dots at the tips and off each other.
-    std::vector<Box> taken;
+    std::vector<PlotBox> taken;
     for (const PlaneVector& v : drawn) {
         const double x = plot_map(xa, v.x);
         const double y = plot_map(ya, v.y);
-        taken.push_back(Box{x - 4.5, x + 4.5, y - 4.5, y + 4.5});
+        taken.push_back(PlotBox{x - 4.5, y - 4.5, x + 4.5, y + 4.5});
     }
     for (size_t i = 0; i < drawn.size(); ++i) {
         const PlaneVector& v = drawn[i];

@@ -298,8 +298,6 @@ constexpr double kYTickEnd = 90;
 // How far right the turned y-axis label reaches: its baseline at x 16 and
 // the descent of its face beyond.
 constexpr double kYLabelReach = 16 + 0.24 * kLabelFontSize;
-// Neighbouring texts keep at least this much room between them.
-constexpr double kTextGap = 2;
 // A text line from the top of its capitals to the bottom of its descent,
 // per pixel of font size.
 constexpr double kLineHeight = 0.97;
@@ -438,6 +436,10 @@ void append_grid_line(std::string& body, double x1, double y1, double x2, double
 }
 
 }  // namespace
+
+bool boxes_meet(const PlotBox& a, const PlotBox& b, double gap) {
+    return a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
+}
 
 void draw_axes(std::string& body, const std::optional<PlotAxis>& x, const std::optional<PlotAxis>& y,
                std::string_view x_label, std::string_view y_label, std::string_view headline,

@@ -17,7 +17,7 @@
 //   open_plot_range                    - a range with width and margins
 //   y_tick_room, readable_ticks,
 //   open_for_ticks                     - ranges whose tick labels read
-//   PlotBox                            - a box on the page kept clear of grid lines
+//   PlotBox, kTextGap, boxes_meet      - boxes on the page and the room between texts
 //   tick_values, draw_axes, draw_legend - axes and legend
 //   series_runs, series_path           - the pixel runs and path data of a series
 //   tick_label_width                   - how wide a tick label may be drawn
@@ -122,6 +122,10 @@ void open_for_ticks(PlotAxis& axis, double room);
 struct PlotBox {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
+// Neighbouring texts keep at least this much room between them.
+inline constexpr double kTextGap = 2;
+// Whether two boxes come closer than `gap` to each other (overlap for 0).
+bool boxes_meet(const PlotBox& a, const PlotBox& b, double gap = 0);
 
 // Grid lines and tick labels (of the axes given), frame, axis labels and
 // headline; grid lines leave out what lies in `clear` (a legend's box).
